@@ -1,0 +1,48 @@
+#include "pc/bios_keyboard.h"
+
+#include <array>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+// Idle key polls wait this long on the host before answering "no key": long
+// enough to keep a polling loop far below 1% of a core, short enough that a
+// key is taken at once.
+constexpr unsigned kKeyPollWaitMs = 2;
+constexpr unsigned kKeyReadWaitMs = 50;
+
+// The BIOS type-ahead buffer: 16 words, one always free, so 15 keys.
+static struct {
+  std::array<uint16_t, 16> buffer{};
+  unsigned head = 0;
+  unsigned tail = 0;
+} keyboard;
+
+static bool BufferEmpty() { return keyboard.head == keyboard.tail; }
+
+bool BiosStuffKey(uint16_t key) {
+  unsigned next = (keyboard.tail + 1) % keyboard.buffer.size();
+  if (next == keyboard.head) return false;
+  keyboard.buffer[keyboard.tail] = key;
+  keyboard.tail = next;
+  return true;
+}
+
+bool BiosKeyAvailable() {
+  Service();
+  if (BufferEmpty()) IdleWait(kKeyPollWaitMs);
+  return !BufferEmpty();
+}
+
+uint16_t BiosReadKey() {
+  Service();
+  while (BufferEmpty()) IdleWait(kKeyReadWaitMs);
+  uint16_t key = keyboard.buffer[keyboard.head];
+  keyboard.head = (keyboard.head + 1) % keyboard.buffer.size();
+  return key;
+}
+
+void ResetKeyboard() { keyboard.head = keyboard.tail = 0; }
+
+}  // namespace pc

@@ -1,0 +1,126 @@
+#include "pc/clock.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+static struct {
+  bool virtualClock = false;
+  int64_t virtualBase = 0;     // seconds, as a UTC calendar (no time zone, no DST)
+  uint64_t virtualMs = 0;      // since the virtual clock was set
+  std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
+  uint32_t lastTicks = 0;
+  unsigned unchangedTickReads = 0;
+} clock;
+
+// Broken-down local time of the machine's clock, with milliseconds.
+static void ClockNow(std::tm* tm, unsigned* ms) {
+  if (clock.virtualClock) {
+    time_t seconds = static_cast<time_t>(clock.virtualBase + static_cast<int64_t>(clock.virtualMs / 1000));
+    gmtime_r(&seconds, tm);
+    *ms = static_cast<unsigned>(clock.virtualMs % 1000);
+    return;
+  }
+  auto now = std::chrono::system_clock::now();
+  time_t seconds = std::chrono::system_clock::to_time_t(now);
+  localtime_r(&seconds, tm);
+  auto sinceEpoch = now.time_since_epoch();
+  *ms = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
+}
+
+static uint32_t TicksNow() {
+  std::tm tm{};
+  unsigned ms = 0;
+  ClockNow(&tm, &ms);
+  uint64_t msOfDay = (static_cast<uint64_t>(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + ms;
+  return static_cast<uint32_t>(msOfDay * kTicksPerDay / 86400000ull);
+}
+
+uint32_t BiosTicks() {
+  Service();
+  uint32_t ticks = TicksNow();
+  // A loop that does nothing but watch the counter is a wait: after a few
+  // reads that saw no change, let the host wait a moment (returning at
+  // once when serial input arrives) instead of spinning.
+  if (ticks == clock.lastTicks) {
+    if (++clock.unchangedTickReads >= 3) {
+      DeviceWait(1);
+      ticks = TicksNow();
+    }
+  } else {
+    clock.unchangedTickReads = 0;
+  }
+  clock.lastTicks = ticks;
+  return ticks;
+}
+
+DosDate GetDate() {
+  std::tm tm{};
+  unsigned ms = 0;
+  ClockNow(&tm, &ms);
+  return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
+                 static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
+}
+
+DosTime GetTime() {
+  std::tm tm{};
+  unsigned ms = 0;
+  ClockNow(&tm, &ms);
+  return DosTime{static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
+                 static_cast<uint8_t>(tm.tm_sec), static_cast<uint8_t>(ms / 10)};
+}
+
+uint64_t MachineMs() {
+  if (clock.virtualClock) return clock.virtualMs;
+  auto elapsed = std::chrono::steady_clock::now() - clock.realStart;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void Delay(unsigned ms) {
+  if (clock.virtualClock) {
+    Service();
+    AdvanceClock(ms);
+    Service();
+    return;
+  }
+  uint64_t deadline = MachineMs() + ms;
+  for (;;) {
+    Service();
+    uint64_t now = MachineMs();
+    if (now >= deadline) break;
+    uint64_t left = deadline - now;
+    DeviceWait(static_cast<unsigned>(left < 10 ? left : 10));
+  }
+}
+
+void UseVirtualClock(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                     uint8_t second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  clock.virtualBase = static_cast<int64_t>(timegm(&tm));
+  clock.virtualMs = 0;
+  clock.virtualClock = true;
+  clock.unchangedTickReads = 0;
+}
+
+void AdvanceClock(uint64_t ms) {
+  if (clock.virtualClock) clock.virtualMs += ms;
+}
+
+bool ClockIsVirtual() { return clock.virtualClock; }
+
+void UseRealClock() {
+  clock.virtualClock = false;
+  clock.realStart = std::chrono::steady_clock::now();
+  clock.unchangedTickReads = 0;
+}
+
+}  // namespace pc

@@ -1,0 +1,107 @@
+// DOS files as the programs' run-time library offers them: a file variable
+// is assigned a name, then reset (opened) or rewritten (created), read and
+// written in records of a fixed size, positioned by record, closed or
+// erased. Each operation leaves a result code that IOResult returns (and
+// clears); a failed operation leaves the file as it was.
+//
+// Names are DOS names, resolved against the current directory; matching is
+// case-blind (a floppy copied onto Linux often shows lower-case names), an
+// existing file is used under the name it has, and a new file is created
+// under its upper-case name.
+//
+// Saving is atomic: Rewrite writes into a temporary file beside the target
+// and Close renames it over the old file, so a crash, a kill or a full disk
+// never leaves a half-written file. A read-only target is refused (access
+// denied) as DOS refuses it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+// Run-time I/O result codes.
+enum IoResult : int {
+  kIoOk = 0,
+  kIoFileNotFound = 2,
+  kIoPathNotFound = 3,
+  kIoTooManyFiles = 4,
+  kIoAccessDenied = 5,
+  kIoInvalidHandle = 6,
+  kIoReadError = 100,      // also a read past the end (short record)
+  kIoDiskFull = 101,
+  kIoFileNotAssigned = 102,
+  kIoFileNotOpen = 103,
+  kIoNotOpenForInput = 104,
+  kIoNotOpenForOutput = 105,
+  kIoWriteProtected = 150, // read-only file system
+  kIoDriveNotReady = 152,  // the directory or device is not there
+};
+
+enum class FileMode : uint8_t { closed, input, output, inOut };
+
+struct DosFile {
+  std::string name;       // as assigned
+  std::string hostPath;   // resolved path of the file being read or replaced
+  std::string tempPath;   // while rewriting: the temporary file
+  int fd = -1;
+  unsigned recordSize = 128;
+  FileMode mode = FileMode::closed;
+};
+
+// The result of the last operation, cleared by reading it.
+int IOResult();
+
+void Assign(DosFile& file, std::string_view name);
+// Opens an existing file for reading and writing (read only when the file
+// or the file system is read-only). recordSize 1 for byte-wise access.
+void Reset(DosFile& file, unsigned recordSize = 128);
+// Starts a new file (replacing an existing one at Close).
+void Rewrite(DosFile& file, unsigned recordSize = 128);
+// Reads count records. With done null, reading fewer is error 100;
+// otherwise *done gets the number of whole records read.
+void BlockRead(DosFile& file, void* buffer, unsigned count, unsigned* done = nullptr);
+void BlockWrite(DosFile& file, const void* buffer, unsigned count, unsigned* done = nullptr);
+void Seek(DosFile& file, long record);
+long FilePos(DosFile& file);
+long FileSize(DosFile& file);  // in records
+// Closes; a rewritten file replaces the old one here. Failure leaves the
+// old file untouched and removes the temporary one.
+void Close(DosFile& file);
+// Deletes the assigned file (which must be closed).
+void Erase(DosFile& file);
+
+// Reads a whole file (up to maxBytes); result code as IOResult would give.
+int ReadWholeFile(std::string_view name, std::vector<uint8_t>* bytes, size_t maxBytes);
+// Saves bytes atomically as name; result code.
+int SaveWholeFile(std::string_view name, const std::vector<uint8_t>& bytes);
+
+// Directory search (DOS functions 4Eh/4Fh): mask with * and ?, case-blind,
+// in the current directory or the directory the mask names. Results come
+// in directory order; names as the host has them.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+struct SearchRec {
+  std::string name;
+  uint8_t attr = 0;
+  uint32_t time = 0;  // DOS packed date and time of last change
+  long size = 0;
+  // search state
+  std::vector<std::string> pending;
+  std::string directory;
+  uint8_t wantAttr = 0;
+};
+// Result code: 0 found, 18 no more files, 3 path not found.
+constexpr int kDosNoMoreFiles = 18;
+int FindFirst(std::string_view mask, uint8_t attr, SearchRec* rec);
+int FindNext(SearchRec* rec);
+
+// Path expansion (Pascal FExpand): an absolute, normalised path.
+std::string FExpand(std::string_view path);
+// The directory of the running program, with a trailing '/'.
+std::string ProgramDirectory();
+
+}  // namespace pc

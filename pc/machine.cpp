@@ -1,0 +1,230 @@
+#include "pc/machine.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pc/bios_keyboard.h"
+#include "pc/clock.h"
+#include "pc/crt.h"
+#include <filesystem>
+#include "pc/host/display.h"
+#include "pc/interrupts.h"
+#include "pc/lpt.h"
+#include "pc/pic8259.h"
+#include "pc/speaker.h"
+#include "pc/uart8250.h"
+#include "pc/video.h"
+
+namespace pc {
+
+// The host display is refreshed at most this often while the program runs
+// without waiting; a wait refreshes it at once.
+constexpr uint64_t kRefreshIntervalMs = 16;
+
+static volatile sig_atomic_t pendingSignal = 0;
+
+static struct {
+  bool running = false;
+  const host::DisplayOps* display = nullptr;
+  std::vector<std::string> args;
+  std::string programPath;
+  std::string heldStdout;   // written while the terminal belongs to the screen
+  uint64_t lastPresentMs = 0;
+  bool exitHandlerInstalled = false;
+  DisplayKind standardDisplay = DisplayKind::terminal;
+  bool standardMonochrome = false;
+} machine;
+
+void SetStandardDisplay(DisplayKind display, bool monochrome) {
+  machine.standardDisplay = display == DisplayKind::standard ? DisplayKind::terminal : display;
+  machine.standardMonochrome = monochrome;
+}
+
+static void OnSignal(int sig) { pendingSignal = sig; }
+
+static void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+static void RestoreSignalHandlers() {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+}
+
+static void ExitHandler() { StopMachine(); }
+
+static void Present() {
+  if (!machine.display) return;
+  uint8_t row = 0, col = 0;
+  BiosGetCursorPos(&row, &col);
+  uint16_t shape = BdaCursorShape();
+  host::DisplayFrame frame{};
+  frame.cells = VideoMemory();
+  frame.cursorRow = row;
+  frame.cursorCol = col;
+  frame.cursorVisible = !CursorHidden();
+  // A cursor that starts in the upper half of the cell is a block cursor.
+  uint8_t start = static_cast<uint8_t>((shape >> 8) & 0x1F);
+  frame.cursorBlock = start < (BiosVideoMode() == kMonoTextMode ? 6 : 4);
+  frame.monochrome = BiosVideoMode() == kMonoTextMode;
+  machine.display->present(frame);
+  machine.lastPresentMs = MachineMs();
+}
+
+// A signal asked the program to end: give the terminal back first, then
+// end the way the signal would have ended it.
+static void HandlePendingSignal() {
+  int sig = pendingSignal;
+  if (sig == 0) return;
+  StopMachine();
+  RestoreSignalHandlers();
+  raise(sig);
+  _exit(128 + sig);
+}
+
+static std::string Absolute(const char* path) {
+  std::error_code ignored;
+  return std::filesystem::absolute(path, ignored).lexically_normal().string();
+}
+
+static std::string ResolveProgramPath(const char* argv0) {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n > 0) {
+    buffer[n] = 0;
+    return buffer;
+  }
+  return argv0 ? Absolute(argv0) : std::string();
+}
+
+bool StartMachine(int argc, char** argv, const MachineOptions& options, std::string* error) {
+  if (machine.running) StopMachine();
+  machine.args.clear();
+  for (int i = 0; i < argc; ++i) machine.args.emplace_back(argv[i] ? argv[i] : "");
+  machine.heldStdout.clear();
+
+  DisplayKind display = options.display == DisplayKind::standard ? machine.standardDisplay : options.display;
+  const char* mono = getenv("PC_MONO");
+  SetMonochrome(options.monochrome || machine.standardMonochrome || (mono && strcmp(mono, "1") == 0));
+  ResetVideo();
+  ResetKeyboard();
+  ResetInterrupts();
+  ResetPic();
+  ResetUarts();
+  ResetPrinters();
+  ClearSoundLog();
+  crt::ResetCrt();
+  signal(SIGPIPE, SIG_IGN);   // a printer pipe that closes is an error code, not an end
+  signal(SIGXFSZ, SIG_IGN);   // a file size limit is a full disk
+
+  if (display == DisplayKind::headless) {
+    machine.display = &host::headlessDisplay;
+    machine.programPath = argc > 0 && argv[0] ? Absolute(argv[0]) : std::string();
+  } else {
+    machine.display = &host::terminalDisplay;
+    machine.programPath = ResolveProgramPath(argc > 0 ? argv[0] : nullptr);
+  }
+  std::string reason;
+  if (!machine.display->open(&reason)) {
+    machine.display = nullptr;
+    if (error) *error = reason;
+    return false;
+  }
+  machine.running = true;
+  if (display == DisplayKind::terminal) {
+    pendingSignal = 0;
+    InstallSignalHandlers();
+    if (!machine.exitHandlerInstalled) {
+      atexit(ExitHandler);
+      machine.exitHandlerInstalled = true;
+    }
+  }
+  Present();
+  return true;
+}
+
+void StopMachine() {
+  if (!machine.running) return;
+  machine.running = false;
+  ResetUarts();
+  ResetPrinters();
+  if (machine.display) {
+    bool terminal = machine.display == &host::terminalDisplay;
+    machine.display->close();
+    if (terminal) RestoreSignalHandlers();
+  }
+  machine.display = nullptr;
+  if (!machine.heldStdout.empty()) {
+    ssize_t ignored = write(STDOUT_FILENO, machine.heldStdout.data(), machine.heldStdout.size());
+    (void)ignored;
+    machine.heldStdout.clear();
+  }
+}
+
+bool MachineRunning() { return machine.running; }
+
+void Service() {
+  if (!machine.running) return;
+  if (pendingSignal != 0) HandlePendingSignal();
+  ServiceUarts();
+  DeliverInterrupts();
+  if (MachineMs() - machine.lastPresentMs >= kRefreshIntervalMs) Present();
+}
+
+void IdleWait(unsigned ms) {
+  if (!machine.running) return;
+  Present();
+  uint16_t key = 0;
+  if (machine.display->readKey(ms, &key)) {
+    BiosStuffKey(key);
+    while (machine.display->readKey(0, &key)) {
+      if (!BiosStuffKey(key)) break;
+    }
+  }
+  Service();
+}
+
+void DeviceWait(unsigned ms) {
+  Present();
+  uint64_t before = MachineMs();
+  WaitForSerialInput(ms);
+  if (ClockIsVirtual() && MachineMs() == before) AdvanceClock(ms);
+  Service();
+}
+
+void RingHostBell() {
+  if (machine.display) machine.display->bell();
+}
+
+int ParamCount() { return machine.args.empty() ? 0 : static_cast<int>(machine.args.size()) - 1; }
+
+std::string ParamStr(int index) {
+  if (index == 0) return machine.programPath;
+  if (index < 0 || index >= static_cast<int>(machine.args.size())) return std::string();
+  return machine.args[index];
+}
+
+void HeadlessStdOut(const std::string& text);  // host/headless.cpp
+
+void StdOutWrite(const std::string& text) {
+  if (machine.display == &host::headlessDisplay) {
+    HeadlessStdOut(text);
+  } else if (machine.running) {
+    machine.heldStdout += text;
+  } else {
+    ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+    (void)ignored;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,65 @@
+// The virtual PC both programs run on.
+//
+// A program calls StartMachine first and StopMachine last; in between it uses
+// the units of this folder as it would use DOS, the BIOS and the PC hardware.
+// Everything the program touches (a port read, the tick counter, a keyboard
+// poll, a delay) calls Service, which is where pending interrupts are
+// delivered and where the host display is refreshed, so interrupts arrive
+// between program statements as on real hardware, but deterministically.
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+enum class DisplayKind { standard, terminal, headless };
+
+struct MachineOptions {
+  DisplayKind display = DisplayKind::standard;  // the machine's default (below)
+  bool monochrome = false;  // video mode 7 instead of 3; also PC_MONO=1
+};
+
+// What DisplayKind::standard means: the terminal, unless a test harness
+// made the headless display (and perhaps monochrome) the default, so that a
+// program's own main can run as a screen test unchanged.
+void SetStandardDisplay(DisplayKind display, bool monochrome);
+
+// Resets every unit, opens the display backend and installs the signal
+// handlers. False (with the reason in *error) when the display cannot be
+// used, for example a terminal smaller than 80 x 25.
+bool StartMachine(int argc, char** argv, const MachineOptions& options, std::string* error);
+
+// Restores the host terminal and closes every host device. Safe to call twice.
+void StopMachine();
+
+// True between StartMachine and StopMachine.
+bool MachineRunning();
+
+// Brings the machine up to date: delivers pending interrupts, refreshes the
+// display when it is due (at most about 60 times a second). Cheap.
+void Service();
+
+// The program is waiting (a key poll that found nothing, a delay, a serial
+// wait): refresh the display now and let the host wait up to ms for input
+// instead of burning a core. Returns early when a key arrives.
+void IdleWait(unsigned ms);
+
+// Command line as DOS gives it: ParamCount and ParamStr (ParamStr(0) is the
+// program's own path).
+int ParamCount();
+std::string ParamStr(int index);
+
+// Writes to the process's standard output (headless: captured for tests).
+void StdOutWrite(const std::string& text);
+
+}  // namespace pc
+
+namespace pc {
+
+// The program is waiting on a device (a serial status poll that found
+// nothing, a loop on the tick counter): wait up to ms on the host's serial
+// devices, returning early when input arrives. A virtual clock moves on by
+// the time that really passed.
+void DeviceWait(unsigned ms);
+
+}  // namespace pc

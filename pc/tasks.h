@@ -1,0 +1,29 @@
+// Execution contexts that really switch stacks, for cooperative tasks.
+//
+// A program builds its own task ring on top (with its switch handler on
+// software interrupt 7); this unit only makes and swaps the contexts. A new
+// context starts in its entry procedure the first time it is switched to;
+// the entry procedure must never return. Stacks are at least
+// kMinimumTaskStack bytes, whatever the program asks for, because a task's
+// calls into the host (terminal, files) need more than a DOS stack.
+#pragma once
+
+#include <cstddef>
+
+namespace pc {
+
+constexpr size_t kMinimumTaskStack = 256 * 1024;
+
+struct TaskContext;  // defined in tasks.cpp
+
+// The context of the code running now (the program's main stack).
+TaskContext* MainTaskContext();
+
+// A new context with its own stack (never freed, like the programs' own
+// task stacks). Null when memory runs out.
+TaskContext* CreateTaskContext(size_t stackBytes, void (*entry)());
+
+// Saves the running context in from and resumes to.
+void SwitchTaskContext(TaskContext* from, TaskContext* to);
+
+}  // namespace pc

@@ -1,0 +1,64 @@
+// A whole program run headless: the harness the programs' screen tests use.
+#include "pc/testing/headless_harness.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/clock.h"
+#include "pc/crt.h"
+#include "pc/machine.h"
+
+namespace pt = pc::testing;
+using namespace pc::crt;
+
+namespace {
+
+// Echoes keys until Esc; counts idle polls while waiting for each.
+int EchoMain(int argc, char** argv) {
+  std::string error;
+  if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) return 2;
+  WriteLn("ready " + pc::ParamStr(1));
+  for (;;) {
+    long idlePolls = 0;
+    while (!KeyPressed()) ++idlePolls;
+    char c = ReadKey();
+    if (c == 27) break;
+    if (c == 0) {
+      Write("<ext " + std::to_string(static_cast<uint8_t>(ReadKey())) + ">");
+    } else {
+      Write(c);
+    }
+    if (idlePolls > 0) Write("{" + std::to_string(idlePolls) + "}");
+  }
+  pc::StdOutWrite("bye\n");
+  pc::StopMachine();
+  return 7;
+}
+
+TEST(HeadlessHarness, ProgramRunsOnItsThreadWithScriptedKeys) {
+  pt::HeadlessOptions options;
+  options.args = {"/tmp/echo", "one"};
+  pt::RunProgram(EchoMain, options);
+  ASSERT_TRUE(pt::WaitForText("ready one"));
+  pt::PushText("ab");
+  pt::PushKey("F10");
+  ASSERT_TRUE(pt::WaitForText("ab<ext 68>"));
+  pt::Idle(100);  // 50 idle polls of 2 ms before the next key
+  ASSERT_TRUE(pt::WaitIdle());
+  pt::PushText("c");
+  ASSERT_TRUE(pt::WaitForText("c{50}"));
+  pt::PushKey("Esc");
+  int code = 0;
+  ASSERT_TRUE(pt::WaitExit(&code));
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(pt::CapturedStdout(), "bye\n");
+}
+
+TEST(HeadlessHarness, StuckProgramIsEndedByReleasingEsc) {
+  pt::RunProgram(EchoMain);
+  ASSERT_TRUE(pt::WaitIdle());
+  int code = 0;
+  EXPECT_FALSE(pt::WaitExit(&code, 50));  // it was waiting: released with Esc
+  EXPECT_EQ(code, 7);
+}
+
+}  // namespace
