@@ -1,0 +1,55 @@
+// The serial line of a simulator: a pseudo-terminal whose slave is linked
+// to a path the program opens as its COM port, or a real serial device
+// (for a null-modem test of a cable).
+//
+// A pseudo-terminal carries no baud rate, but its master sees the termios
+// the program set on the slave, so a simulator can pace its bytes at the
+// program's line rate and see its word format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct SimLine {
+  int fd = -1;           // master side, or the device
+  int slaveFd = -1;      // held open so the master never sees a hang-up
+  std::string linkPath;  // symlink to remove at exit
+  bool pseudoTerminal = false;
+};
+
+struct LineFormat {
+  unsigned baud;
+  unsigned dataBits;
+  bool parity;
+  unsigned stopBits;
+};
+
+// Creates a pseudo-terminal in raw mode and links its slave to path
+// (replacing a stale link). False with the reason in *error.
+bool OpenPseudoTerminalLink(SimLine* line, const std::string& path, std::string* error);
+// Opens a real serial device in raw mode at the given format.
+bool OpenSerialDevice(SimLine* line, const std::string& path, const LineFormat& format, std::string* error);
+void CloseLine(SimLine* line);
+
+// The line format the program set (pseudo-terminal) or the device's. A
+// pseudo-terminal keeps the baud rate and stop bits the program set but
+// forces 8 data bits without parity, so there the word format is taken as
+// assumedWord's (data bits and parity).
+LineFormat ReadLineFormat(const SimLine& line, const LineFormat& assumedWord);
+
+// Microseconds one character takes on the wire in this format.
+unsigned CharacterMicros(const LineFormat& format);
+
+// Waits up to timeoutMs for input; reads what is there. Returns the number
+// of bytes read, 0 on time-out, -1 when the line is gone.
+int ReadLine(const SimLine& line, uint8_t* buffer, size_t size, int timeoutMs);
+
+// Sends bytes; with paceMicros > 0 one at a time, each after that long.
+bool WriteLine(const SimLine& line, const uint8_t* bytes, size_t count, unsigned paceMicros);
+
+// Replaces a file's contents atomically (temporary file, then rename).
+bool SaveFileAtomically(const std::string& path, const uint8_t* bytes, size_t count);
+
+// Microseconds on a monotonic clock.
+uint64_t MonotonicMicros();
