@@ -3,9 +3,13 @@
 // A program builds its own task ring on top (with its switch handler on
 // software interrupt 7); this unit only makes and swaps the contexts. A new
 // context starts in its entry procedure the first time it is switched to;
-// the entry procedure must never return. Stacks are at least
+// the entry procedure must never return. It starts with interrupts
+// enabled even when the switch handler disabled them. Stacks are at least
 // kMinimumTaskStack bytes, whatever the program asks for, because a task's
-// calls into the host (terminal, files) need more than a DOS stack.
+// calls into the host (terminal, files) need more than a DOS stack. A guard
+// page below each stack turns an overflow into a fault at once. All
+// contexts of a ring are switched on one host thread; the main context is
+// whatever stack calls SwitchTaskContext first.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +27,8 @@ TaskContext* MainTaskContext();
 // task stacks). Null when memory runs out.
 TaskContext* CreateTaskContext(size_t stackBytes, void (*entry)());
 
-// Saves the running context in from and resumes to.
+// Saves the running context in from and resumes to; returns when some
+// context switches back to from. Does nothing when from is to.
 void SwitchTaskContext(TaskContext* from, TaskContext* to);
 
 }  // namespace pc

@@ -1,0 +1,127 @@
+#include "pc/tasks.h"
+
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "pc/interrupts.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define PC_TASKS_ASAN 1
+#else
+#define PC_TASKS_ASAN 0
+#endif
+
+namespace pc {
+
+struct TaskContext {
+  ucontext_t context;
+  void (*entry)();
+  // The stack's usable range. For the main context it is learnt at the
+  // first switch away from it (only the sanitizer needs it).
+  const void* stackBottom;
+  size_t stackBytes;
+  void* fakeStack;  // the sanitizer's shadow frames while this context is suspended
+  TaskContext* older;  // the context created before this one
+};
+
+static struct {
+  TaskContext main = {};
+  TaskContext* running = nullptr;   // null until the first switch: the main context
+  TaskContext* previous = nullptr;  // the context that switched to the running one
+  TaskContext* newest = nullptr;    // every context ever made, never freed
+} tasks;
+
+TaskContext* MainTaskContext() { return &tasks.main; }
+
+// Called on a context's own stack after a switch arrived there: tells the
+// sanitizer the switch is complete and notes where the old stack lies, so a
+// later switch back can announce it.
+static void FinishSwitch(TaskContext* self) {
+#if PC_TASKS_ASAN
+  const void* bottom = nullptr;
+  size_t bytes = 0;
+  __sanitizer_finish_switch_fiber(self ? self->fakeStack : nullptr, &bottom, &bytes);
+  if (tasks.previous) {
+    tasks.previous->stackBottom = bottom;
+    tasks.previous->stackBytes = bytes;
+  }
+#else
+  (void)self;
+#endif
+}
+
+static void TaskStart() {
+  FinishSwitch(nullptr);
+  // A fresh task starts as if interrupted just before its first
+  // instruction with interrupts on, whatever the switcher had turned off.
+  EnableInterrupts();
+  tasks.running->entry();
+  // Nothing to return to: the context that started us is still suspended
+  // somewhere in the middle of its own work.
+  fprintf(stderr, "pc: a task's entry procedure returned\n");
+  abort();
+}
+
+// getcontext returns twice in principle: kept apart so that no variable
+// changed before it is read after it.
+static bool MakeContext(TaskContext* task, char* stack, size_t stackBytes, void (*entry)()) {
+  if (getcontext(&task->context) != 0) return false;
+  task->context.uc_stack.ss_sp = stack;
+  task->context.uc_stack.ss_size = stackBytes;
+  task->context.uc_link = nullptr;
+  task->entry = entry;
+  task->stackBottom = stack;
+  task->stackBytes = stackBytes;
+  makecontext(&task->context, TaskStart, 0);
+  return true;
+}
+
+TaskContext* CreateTaskContext(size_t stackBytes, void (*entry)()) {
+  if (!entry) return nullptr;
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  if (stackBytes < kMinimumTaskStack) stackBytes = kMinimumTaskStack;
+  stackBytes = (stackBytes + page - 1) / page * page;
+
+  // One page below the stack stays inaccessible, so an overflow faults at
+  // once instead of writing over whatever lies below.
+  void* block = mmap(nullptr, stackBytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                     -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  if (mprotect(block, page, PROT_NONE) != 0) {
+    munmap(block, stackBytes + page);
+    return nullptr;
+  }
+  auto* task = new (std::nothrow) TaskContext{};
+  if (!task) {
+    munmap(block, stackBytes + page);
+    return nullptr;
+  }
+  char* stack = static_cast<char*>(block) + page;
+  if (!MakeContext(task, stack, stackBytes, entry)) {
+    delete task;
+    munmap(block, stackBytes + page);
+    return nullptr;
+  }
+  task->older = tasks.newest;
+  tasks.newest = task;
+  return task;
+}
+
+void SwitchTaskContext(TaskContext* from, TaskContext* to) {
+  if (from == to || !from || !to) return;
+  tasks.previous = from;
+  tasks.running = to;
+#if PC_TASKS_ASAN
+  __sanitizer_start_switch_fiber(&from->fakeStack, to->stackBottom, to->stackBytes);
+#endif
+  swapcontext(&from->context, &to->context);
+  FinishSwitch(from);
+}
+
+}  // namespace pc
