@@ -1,13 +1,409 @@
-// Placeholder until the UART model lands: no serial hardware present.
+// 8250 UART model of COM1 and COM2 over host serial devices. Register and
+// bit names follow the INS8250 data sheet; see uart8250.h for what the
+// model does and does not do.
 #include "pc/uart8250.h"
 
 #include <poll.h>
 
+#include <array>
+#include <cstdlib>
+
+#include "pc/clock.h"
+#include "pc/host/serial_device.h"
+#include "pc/pic8259.h"
+
 namespace pc {
-uint8_t UartIn(uint16_t) { return 0xFF; }
-void UartOut(uint16_t, uint8_t) {}
-void ServiceUarts() {}
-void WaitForSerialInput(unsigned ms) { poll(nullptr, 0, static_cast<int>(ms)); }
-SerialPortState SerialState(int) { return SerialPortState{false, "", "no serial support"}; }
-void ResetUarts() {}
+
+namespace {
+
+constexpr int kPortCount = 2;
+
+struct PortInfo {
+  uint16_t base;
+  int irq;
+  const char* name;         // also the environment variable naming the device
+  const char* defaultPath;
+};
+
+constexpr PortInfo kPortInfo[kPortCount] = {
+    {kCom1Base, 4, "COM1", "/dev/ttyS0"},
+    {kCom2Base, 3, "COM2", "/dev/ttyS1"},
+};
+
+// As a BIOS leaves the chip: 9600 baud, 8 data bits, no parity, 1 stop bit.
+constexpr uint16_t kResetDivisor = 12;
+constexpr uint8_t kResetLcr = 0x03;
+
+// LSR reads in a row with the same answer (and no other register touched)
+// from which on a read waits on the device.
+constexpr unsigned kLsrReadsBeforeWait = 3;
+
+struct Uart {
+  // Registers.
+  uint8_t rbr = 0;
+  bool dataReady = false;
+  uint8_t ier = 0;
+  uint8_t lcr = kResetLcr;
+  uint8_t mcr = 0;
+  uint8_t scratch = 0;
+  uint16_t divisor = kResetDivisor;
+  uint8_t msrInputs = 0;  // modem inputs at the last MSR read, for the delta bits
+  bool txWaiting = false; // THR holds a byte the host has not taken yet
+  uint8_t txByte = 0;
+
+  // Host bytes not yet moved into RBR.
+  std::array<uint8_t, kReceiveQueueSize> queue{};
+  size_t queueHead = 0;
+  size_t queueCount = 0;
+
+  // Host device.
+  host::SerialDevice device;
+  bool tried = false;                 // an open was attempted
+  std::string path;                   // of the last attempt
+  SerialError reason = SerialError::none;
+  std::string error;
+  int osError = 0;
+  unsigned dlabEpoch = 0;             // counts LCR writes that set DLAB
+  unsigned triedEpoch = 0;            // dlabEpoch at the last attempt
+  bool lineApplied = false;
+  uint16_t appliedDivisor = 0;
+  uint8_t appliedFormat = 0;
+  bool mcrWritten = false;            // until then DTR/RTS stay as the host set them
+  bool modemApplied = false;
+  uint8_t appliedModem = 0;
+
+  // LSR polling: LSR read again and again, nothing else touched, the same
+  // answer each time, is a loop waiting for something.
+  unsigned unchangedLsrReads = 0;
+  uint8_t lastLsr = 0;
+};
+
+}  // namespace
+
+static struct {
+  std::array<Uart, kPortCount> ports;
+} uarts = {};
+
+static bool IsOpen(const Uart& u) { return u.device.fd >= 0; }
+
+static std::string DevicePath(int index) {
+  const char* named = getenv(kPortInfo[index].name);
+  return named && *named ? named : kPortInfo[index].defaultPath;
+}
+
+static host::SerialLine LineOf(uint16_t divisor, uint8_t format) {
+  // A divisor of 0 divides by 65536 on the chip.
+  uint32_t d = divisor ? divisor : 65536u;
+  host::SerialLine line{};
+  line.baud = (kUartClockDivisorBase + d / 2) / d;
+  if (line.baud == 0) line.baud = 1;
+  line.dataBits = static_cast<uint8_t>(5 + (format & kLcrWordLengthMask));
+  if (!(format & kLcrParityEnable)) {
+    line.parity = 'N';
+  } else if (format & kLcrStickParity) {
+    line.parity = (format & kLcrEvenParity) ? 'S' : 'M';
+  } else {
+    line.parity = (format & kLcrEvenParity) ? 'E' : 'O';
+  }
+  line.stopBits = (format & kLcrTwoStopBits) ? 2 : 1;
+  return line;
+}
+
+static void UpdateIrq(const Uart& u, int index) {
+  bool active = u.dataReady && (u.ier & kIerReceivedData) && (u.mcr & kMcrOut2);
+  PicSetIrqLine(kPortInfo[index].irq, active);
+}
+
+// Line settings go to the host only while DLAB is clear: between the two
+// halves of a divisor write the rate is meaningless.
+static void ApplyLine(Uart& u) {
+  if (!IsOpen(u) || (u.lcr & kLcrDlab)) return;
+  uint8_t format = u.lcr & kLcrFormatMask;
+  if (u.lineApplied && u.appliedDivisor == u.divisor && u.appliedFormat == format) return;
+  host::SetSerialLine(&u.device, LineOf(u.divisor, format));
+  // Also when the driver refused: asking again on every write would not help.
+  u.lineApplied = true;
+  u.appliedDivisor = u.divisor;
+  u.appliedFormat = format;
+}
+
+static void ApplyBreak(Uart& u) {
+  if (IsOpen(u)) host::SetSerialBreak(&u.device, (u.lcr & kLcrBreak) != 0);
+}
+
+static void ApplyModem(Uart& u) {
+  if (!IsOpen(u) || !u.mcrWritten) return;
+  uint8_t lines = u.mcr & (kMcrDtr | kMcrRts);
+  if (u.modemApplied && u.appliedModem == lines) return;
+  host::SetSerialModemLines(&u.device, (lines & kMcrDtr) != 0, (lines & kMcrRts) != 0);
+  u.modemApplied = true;
+  u.appliedModem = lines;
+}
+
+static bool Open(Uart& u, int index) {
+  u.tried = true;
+  u.triedEpoch = u.dlabEpoch;
+  u.path = DevicePath(index);
+  u.reason = host::OpenSerialDevice(&u.device, u.path, kPortInfo[index].name, &u.error, &u.osError);
+  if (u.reason != SerialError::none) return false;
+  u.lineApplied = false;
+  u.modemApplied = false;
+  u.txWaiting = false;
+  ApplyLine(u);
+  ApplyBreak(u);
+  ApplyModem(u);
+  return true;
+}
+
+// The other end went away: close, and say so until the program sets the
+// port up again. Bytes that came before stay readable.
+static void HandleHangup(Uart& u) {
+  if (!u.device.hungUp) return;
+  host::CloseSerialDevice(&u.device);
+  u.txWaiting = false;
+  u.reason = SerialError::hungUp;
+  u.osError = 0;
+  u.error = "Serial device " + u.path +
+            " went away (the other end closed it or the adapter was unplugged); set the port up again to reopen it.";
+  u.triedEpoch = u.dlabEpoch;
+}
+
+static void MoveIntoRbr(Uart& u) {
+  if (u.dataReady || u.queueCount == 0) return;
+  u.rbr = u.queue[u.queueHead];
+  u.queueHead = (u.queueHead + 1) % kReceiveQueueSize;
+  --u.queueCount;
+  u.dataReady = true;
+}
+
+static void FlushTransmit(Uart& u) {
+  if (!u.txWaiting || !IsOpen(u)) return;
+  if (host::WriteSerial(&u.device, u.txByte) != host::SerialWriteResult::full) u.txWaiting = false;
+}
+
+// Brings one port up to date with its host device, without waiting.
+static void Pump(Uart& u, int index) {
+  if (IsOpen(u)) {
+    FlushTransmit(u);
+    while (u.queueCount < kReceiveQueueSize && !u.device.hungUp) {
+      size_t tail = (u.queueHead + u.queueCount) % kReceiveQueueSize;
+      size_t room = kReceiveQueueSize - u.queueCount;
+      if (room > kReceiveQueueSize - tail) room = kReceiveQueueSize - tail;
+      size_t n = host::ReadSerial(&u.device, &u.queue[tail], room);
+      u.queueCount += n;
+      if (n < room) break;
+    }
+    HandleHangup(u);
+  }
+  MoveIntoRbr(u);
+  UpdateIrq(u, index);
+}
+
+static uint8_t LineStatus(Uart& u) {
+  uint8_t lsr = u.dataReady ? kLsrDataReady : 0;
+  if (!u.txWaiting) {
+    lsr |= kLsrThrEmpty;
+    if (!IsOpen(u) || host::SerialOutputDrained(&u.device)) lsr |= kLsrTransmitterEmpty;
+  }
+  return lsr;
+}
+
+// The program is polling LSR with nothing happening: wait a moment on the
+// device instead of spinning.
+static void IdleWait(Uart& u) {
+  bool event = false;
+  if (IsOpen(u)) {
+    host::SerialWait wait{&u.device, u.queueCount < kReceiveQueueSize, u.txWaiting};
+    event = host::WaitSerialDevices(&wait, 1, kLsrIdleWaitMs);
+  } else if (!ClockIsVirtual()) {
+    poll(nullptr, 0, static_cast<int>(kLsrIdleWaitMs));
+  }
+  if (!event) AdvanceClock(kLsrIdleWaitMs);
+}
+
+static uint8_t ReadLineStatus(Uart& u, int index) {
+  Pump(u, index);
+  uint8_t lsr = LineStatus(u);
+  u.unchangedLsrReads = (u.unchangedLsrReads > 0 && lsr == u.lastLsr) ? u.unchangedLsrReads + 1 : 1;
+  // Not on the first repeat: an interrupt handler's LSR read followed by a
+  // send routine's THRE check is no loop, and must not cost a wait.
+  if (!(lsr & kLsrDataReady) && u.unchangedLsrReads >= kLsrReadsBeforeWait) {
+    IdleWait(u);
+    Pump(u, index);
+    lsr = LineStatus(u);
+  }
+  u.lastLsr = lsr;
+  return lsr;
+}
+
+static uint8_t ReadModemStatus(Uart& u) {
+  uint8_t inputs = IsOpen(u) ? host::SerialModemInputs(&u.device) : 0;
+  uint8_t changed = inputs ^ u.msrInputs;
+  uint8_t delta = static_cast<uint8_t>(((changed & (kMsrCts | kMsrDsr)) >> 4) | ((changed & kMsrDcd) >> 4));
+  if ((u.msrInputs & kMsrRi) && !(inputs & kMsrRi)) delta |= 0x04;  // trailing edge of ring
+  u.msrInputs = inputs;
+  return static_cast<uint8_t>(inputs | (delta & kMsrDeltaMask));
+}
+
+static uint8_t ReadReceiveBuffer(Uart& u, int index) {
+  uint8_t value = u.rbr;
+  if (u.dataReady) {
+    u.dataReady = false;
+    MoveIntoRbr(u);
+    UpdateIrq(u, index);
+  }
+  return value;
+}
+
+static void SendByte(Uart& u, uint8_t value) {
+  if (!IsOpen(u)) return;  // nothing attached: the byte goes nowhere
+  FlushTransmit(u);
+  if (u.txWaiting) {
+    u.txByte = value;  // the holding register is overwritten, as on the chip
+    return;
+  }
+  host::SerialWriteResult result = host::WriteSerial(&u.device, value);
+  if (result == host::SerialWriteResult::full) {
+    u.txWaiting = true;
+    u.txByte = value;
+  }
+  HandleHangup(u);
+}
+
+// A new divisor is where a driver or the BIOS sets the port up, so it is
+// the point to try a device again that could not be opened before.
+static void DivisorWritten(Uart& u, int index) {
+  if (!IsOpen(u) && u.tried && u.triedEpoch != u.dlabEpoch) Open(u, index);
+}
+
+static int PortIndex(uint16_t port) {
+  for (int i = 0; i < kPortCount; ++i)
+    if (port >= kPortInfo[i].base && port < kPortInfo[i].base + 8) return i;
+  return -1;
+}
+
+static void FirstAccess(Uart& u, int index) {
+  if (!u.tried) Open(u, index);
+}
+
+uint8_t UartIn(uint16_t port) {
+  int index = PortIndex(port);
+  if (index < 0) return 0xFF;
+  Uart& u = uarts.ports[index];
+  FirstAccess(u, index);
+  uint16_t reg = port - kPortInfo[index].base;
+  if (reg == kUartLsr) return ReadLineStatus(u, index);
+  u.unchangedLsrReads = 0;
+  bool dlab = (u.lcr & kLcrDlab) != 0;
+  switch (reg) {
+    case kUartData:
+      return dlab ? static_cast<uint8_t>(u.divisor & 0xFF) : ReadReceiveBuffer(u, index);
+    case kUartIer:
+      return dlab ? static_cast<uint8_t>(u.divisor >> 8) : u.ier;
+    case kUartIir:
+      return (u.dataReady && (u.ier & kIerReceivedData)) ? kIirReceivedData : kIirNonePending;
+    case kUartLcr:
+      return u.lcr;
+    case kUartMcr:
+      return u.mcr;
+    case kUartMsr:
+      return ReadModemStatus(u);
+    default:
+      return u.scratch;
+  }
+}
+
+void UartOut(uint16_t port, uint8_t value) {
+  int index = PortIndex(port);
+  if (index < 0) return;
+  Uart& u = uarts.ports[index];
+  uint16_t reg = port - kPortInfo[index].base;
+  // Counted before a first-access open, so that open covers this set-up.
+  if (reg == kUartLcr && (value & kLcrDlab) && !(u.lcr & kLcrDlab)) ++u.dlabEpoch;
+  FirstAccess(u, index);
+  u.unchangedLsrReads = 0;
+  bool dlab = (u.lcr & kLcrDlab) != 0;
+  switch (reg) {
+    case kUartData:
+      if (dlab) {
+        u.divisor = static_cast<uint16_t>((u.divisor & 0xFF00) | value);
+        DivisorWritten(u, index);
+      } else {
+        SendByte(u, value);
+      }
+      break;
+    case kUartIer:
+      if (dlab) {
+        u.divisor = static_cast<uint16_t>((u.divisor & 0x00FF) | (value << 8));
+        DivisorWritten(u, index);
+      } else {
+        u.ier = value & 0x0F;
+        UpdateIrq(u, index);
+      }
+      break;
+    case kUartLcr:
+      u.lcr = value;
+      ApplyBreak(u);
+      ApplyLine(u);
+      break;
+    case kUartMcr:
+      u.mcr = value & 0x1F;
+      u.mcrWritten = true;
+      ApplyModem(u);
+      UpdateIrq(u, index);
+      break;
+    case kUartScratch:
+      u.scratch = value;
+      break;
+    default:  // IIR, LSR and MSR are read-only here
+      break;
+  }
+}
+
+void ServiceUarts() {
+  for (int i = 0; i < kPortCount; ++i) {
+    Uart& u = uarts.ports[i];
+    if (IsOpen(u) || u.queueCount > 0) Pump(u, i);
+  }
+}
+
+void WaitForSerialInput(unsigned ms) {
+  host::SerialWait waits[kPortCount];
+  int count = 0;
+  for (Uart& u : uarts.ports) {
+    if (!IsOpen(u)) continue;
+    host::SerialWait wait{&u.device, u.queueCount < kReceiveQueueSize, u.txWaiting};
+    if (wait.input || wait.output) waits[count++] = wait;
+  }
+  if (count == 0) {
+    if (!ClockIsVirtual()) poll(nullptr, 0, static_cast<int>(ms));
+    return;
+  }
+  host::WaitSerialDevices(waits, count, ms);
+  ServiceUarts();
+}
+
+SerialPortState SerialState(int port) {
+  if (port < 1 || port > kPortCount) {
+    return SerialPortState{false, "", "COM" + std::to_string(port) + " does not exist.", SerialError::failed, 0};
+  }
+  const Uart& u = uarts.ports[port - 1];
+  if (IsOpen(u)) return SerialPortState{true, u.path, "", SerialError::none, 0};
+  if (!u.tried) {
+    std::string path = DevicePath(port - 1);
+    return SerialPortState{false, path, std::string(kPortInfo[port - 1].name) + " (" + path + ") has not been used yet.",
+                           SerialError::none, 0};
+  }
+  return SerialPortState{false, u.path, u.error, u.reason, u.osError};
+}
+
+void ResetUarts() {
+  for (int i = 0; i < kPortCount; ++i) {
+    host::CloseSerialDevice(&uarts.ports[i].device);
+    uarts.ports[i] = Uart{};
+    PicSetIrqLine(kPortInfo[i].irq, false);
+  }
+  host::CloseSerialTrace();
+}
+
 }  // namespace pc

@@ -1,0 +1,403 @@
+// Host serial devices: termios2 (any baud rate through BOTHER), exclusive
+// open, break, modem lines and the SERIAL_TRACE line monitor.
+//
+// <asm/termbits.h> and <termios.h> cannot be used together; this file uses
+// only the former, so every termios call here is an ioctl.
+#include "pc/host/serial_device.h"
+
+#include <asm/termbits.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace pc::host {
+
+static_assert(sizeof(termios2) <= sizeof(SerialDevice::savedTermios));
+
+// Bytes of one direction closer together than this share a trace line.
+constexpr uint64_t kTraceGapUs = 20000;
+constexpr int kTraceBytesPerLine = 16;
+// A break is held at most this much longer than its bytes need.
+constexpr uint64_t kBreakDrainLimitUs = 500000;
+
+static struct {
+  bool checked = false;  // SERIAL_TRACE has been looked at
+  FILE* file = nullptr;
+  bool lineOpen = false;
+  std::string lineLabel;
+  char lineDirection = 0;
+  int lineBytes = 0;
+  uint64_t lastByteUs = 0;
+} trace;
+
+static uint64_t MonotonicUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+static void SleepMs(int ms) { poll(nullptr, 0, ms); }
+
+// ---- trace ------------------------------------------------------------
+
+static bool TraceOn() {
+  if (!trace.checked) {
+    trace.checked = true;
+    const char* path = getenv("SERIAL_TRACE");
+    // A trace file that cannot be opened leaves tracing off: there is no
+    // better place to say so while the program owns the terminal.
+    if (path && *path) trace.file = fopen(path, "ae");
+    if (trace.file) {
+      time_t now = time(nullptr);
+      tm local{};
+      localtime_r(&now, &local);
+      char date[32];
+      strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+      fprintf(trace.file, "# serial trace started %s, pid %d\n", date, static_cast<int>(getpid()));
+      fflush(trace.file);
+    }
+  }
+  return trace.file != nullptr;
+}
+
+static void TraceStamp() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  fprintf(trace.file, "%02d:%02d:%02d.%06ld", local.tm_hour, local.tm_min, local.tm_sec, ts.tv_nsec / 1000);
+}
+
+static void TraceEndLine() {
+  if (trace.lineOpen) fputc('\n', trace.file);
+  trace.lineOpen = false;
+}
+
+static void TraceEvent(const SerialDevice& device, const std::string& text) {
+  if (!TraceOn()) return;
+  TraceEndLine();
+  TraceStamp();
+  fprintf(trace.file, " %s %s\n", device.label.c_str(), text.c_str());
+  fflush(trace.file);
+}
+
+// direction 'T' sent, 'R' received.
+static void TraceBytes(const SerialDevice& device, char direction, const uint8_t* bytes, size_t count) {
+  if (!TraceOn()) return;
+  for (size_t i = 0; i < count; ++i) {
+    uint64_t now = MonotonicUs();
+    bool sameLine = trace.lineOpen && trace.lineDirection == direction && trace.lineLabel == device.label &&
+                    trace.lineBytes < kTraceBytesPerLine && now - trace.lastByteUs <= kTraceGapUs;
+    if (!sameLine) {
+      TraceEndLine();
+      TraceStamp();
+      fprintf(trace.file, " %s %s", device.label.c_str(), direction == 'T' ? "TX" : "RX");
+      trace.lineOpen = true;
+      trace.lineLabel = device.label;
+      trace.lineDirection = direction;
+      trace.lineBytes = 0;
+    }
+    fprintf(trace.file, " %02X", bytes[i]);
+    ++trace.lineBytes;
+    trace.lastByteUs = now;
+  }
+  fflush(trace.file);
+}
+
+void CloseSerialTrace() {
+  if (trace.file) {
+    TraceEndLine();
+    fclose(trace.file);
+  }
+  trace = {};
+}
+
+// ---- open and close ---------------------------------------------------
+
+static std::string OwningGroup(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "dialout";
+  char buffer[1024];
+  group entry{};
+  group* found = nullptr;
+  if (getgrgid_r(st.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || !found) return "dialout";
+  return found->gr_name;
+}
+
+static SerialError OpenFailure(int osError, const std::string& path, const std::string& label,
+                               std::string* error) {
+  std::string reason = strerror(osError);
+  switch (osError) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      *error = "Serial device " + path + " not found (" + reason + "). Set " + label +
+               " to the device to use, for example " + label + "=/dev/ttyUSB0.";
+      return SerialError::notFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      *error = "No permission to open serial device " + path + " (" + reason +
+               "). The usual fix: make your user a member of the group that owns it (\"" +
+               OwningGroup(path) + "\"), then log in again.";
+      return SerialError::noPermission;
+    case EBUSY:
+      *error = "Serial device " + path + " is in use by another program (" + reason + ").";
+      return SerialError::inUse;
+    default:
+      *error = "Cannot open serial device " + path + " (" + reason + ").";
+      return SerialError::failed;
+  }
+}
+
+SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, const std::string& label,
+                             std::string* error, int* osError) {
+  CloseSerialDevice(device);
+  *device = SerialDevice{};
+  device->path = path;
+  device->label = label;
+  *osError = 0;
+  error->clear();
+
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *osError = errno;
+    return OpenFailure(*osError, path, label, error);
+  }
+  termios2 settings{};
+  if (ioctl(fd, TCGETS2, &settings) != 0) {
+    *osError = errno;
+    close(fd);
+    *error = path + " is not a serial device (" + strerror(*osError) + ").";
+    return SerialError::notSerial;
+  }
+  // flock binds root too, where TIOCEXCL does not; TIOCEXCL keeps out
+  // programs that do not lock.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    *osError = errno;
+    close(fd);
+    if (*osError == EWOULDBLOCK) {
+      *error = "Serial device " + path + " is in use by another program (it holds the lock: " +
+               strerror(*osError) + ").";
+      return SerialError::inUse;
+    }
+    return OpenFailure(*osError, path, label, error);
+  }
+  ioctl(fd, TIOCEXCL);
+
+  memcpy(device->savedTermios, &settings, sizeof settings);
+  device->haveSavedTermios = true;
+
+  // Raw: no echo, no line editing, no character translation either way, no
+  // flow control; a received break is not turned into a zero byte.
+  settings.c_iflag = IGNBRK;
+  settings.c_oflag = 0;
+  settings.c_lflag = 0;
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CRTSCTS);
+  settings.c_cflag |= CS8 | CREAD | CLOCAL;
+  // VMIN 1 keeps "nothing there" apart from "other end gone" (EAGAIN vs 0).
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  if (ioctl(fd, TCSETS2, &settings) != 0) {
+    *osError = errno;
+    close(fd);
+    *error = "Cannot set up serial device " + path + " (" + strerror(*osError) + ").";
+    return SerialError::failed;
+  }
+  // USB adapters otherwise hold back short replies (16 ms on some); not
+  // every driver has the flag, which is fine.
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) == 0) {
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ioctl(fd, TIOCSSERIAL, &serial);
+  }
+  ioctl(fd, TCFLSH, TCIOFLUSH);  // nothing left over from an earlier user
+
+  device->fd = fd;
+  TraceEvent(*device, "open " + path);
+  return SerialError::none;
+}
+
+void CloseSerialDevice(SerialDevice* device) {
+  if (device->fd < 0) return;
+  if (!device->hungUp) {
+    if (device->breakOn) ioctl(device->fd, TIOCCBRK);
+    if (device->haveSavedTermios) {
+      termios2 saved{};
+      memcpy(&saved, device->savedTermios, sizeof saved);
+      ioctl(device->fd, TCSETS2, &saved);
+    }
+  }
+  TraceEvent(*device, "close");
+  close(device->fd);  // also releases the lock
+  device->fd = -1;
+  device->breakOn = false;
+  device->mayHoldOutput = false;
+}
+
+// ---- line settings, break, modem lines --------------------------------
+
+uint32_t SerialControlFlags(const SerialLine& line) {
+  uint32_t flags = CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
+  switch (line.dataBits) {
+    case 5: flags |= CS5; break;
+    case 6: flags |= CS6; break;
+    case 7: flags |= CS7; break;
+    default: flags |= CS8; break;
+  }
+  switch (line.parity) {
+    case 'O': flags |= PARENB | PARODD; break;
+    case 'E': flags |= PARENB; break;
+    case 'M': flags |= PARENB | CMSPAR | PARODD; break;
+    case 'S': flags |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  if (line.stopBits == 2) flags |= CSTOPB;
+  return flags;
+}
+
+bool SetSerialLine(SerialDevice* device, const SerialLine& line) {
+  if (device->fd < 0) return false;
+  termios2 settings{};
+  if (ioctl(device->fd, TCGETS2, &settings) != 0) return false;
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD | (CBAUD << IBSHIFT));
+  settings.c_cflag |= SerialControlFlags(line);
+  settings.c_ospeed = line.baud;
+  settings.c_ispeed = line.baud;
+  char text[64];
+  snprintf(text, sizeof text, "line %u %u-%c-%u", line.baud, line.dataBits, line.parity, line.stopBits);
+  if (ioctl(device->fd, TCSETS2, &settings) != 0) {
+    TraceEvent(*device, std::string(text) + " refused (" + strerror(errno) + ")");
+    return false;
+  }
+  unsigned bits = 1u + line.dataBits + (line.parity == 'N' ? 0u : 1u) + line.stopBits;
+  device->charUs = static_cast<uint32_t>((bits * 1000000ull + line.baud - 1) / (line.baud ? line.baud : 1));
+  termios2 actual{};
+  std::string note;
+  // Drivers round to the nearest rate they can make; say so when it is off.
+  if (ioctl(device->fd, TCGETS2, &actual) == 0 && actual.c_ospeed != line.baud) {
+    note = " (driver set " + std::to_string(actual.c_ospeed) + ")";
+  }
+  TraceEvent(*device, text + note);
+  return true;
+}
+
+void SetSerialBreak(SerialDevice* device, bool on) {
+  if (device->fd < 0 || device->breakOn == on) return;
+  if (on) {
+    ioctl(device->fd, TIOCSBRK);
+    device->breakOn = true;
+    device->breakStartUs = MonotonicUs();
+    device->bytesInBreak = 0;
+    TraceEvent(*device, "break on");
+    return;
+  }
+  // The program ends a break once its bytes have left the UART; here they
+  // may still sit in the host's queue or FIFO, so hold the line until they
+  // have had time to go out, else the break is shorter than a character.
+  uint64_t needUs = static_cast<uint64_t>(device->bytesInBreak > 0 ? device->bytesInBreak : 1) * device->charUs +
+                    device->charUs;
+  for (;;) {
+    uint64_t elapsed = MonotonicUs() - device->breakStartUs;
+    if (elapsed >= needUs + kBreakDrainLimitUs) break;
+    if (elapsed >= needUs && SerialOutputDrained(device)) break;
+    SleepMs(1);
+  }
+  ioctl(device->fd, TIOCCBRK);
+  device->breakOn = false;
+  TraceEvent(*device, "break off after " + std::to_string((MonotonicUs() - device->breakStartUs) / 1000) + " ms");
+}
+
+void SetSerialModemLines(SerialDevice* device, bool dtr, bool rts) {
+  if (device->fd < 0) return;
+  int bits = TIOCM_DTR;
+  ioctl(device->fd, dtr ? TIOCMBIS : TIOCMBIC, &bits);
+  bits = TIOCM_RTS;
+  ioctl(device->fd, rts ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+uint8_t SerialModemInputs(SerialDevice* device) {
+  int bits = 0;
+  if (device->fd < 0 || ioctl(device->fd, TIOCMGET, &bits) != 0) return 0;
+  uint8_t msr = 0;
+  if (bits & TIOCM_CTS) msr |= kMsrCts;
+  if (bits & TIOCM_DSR) msr |= kMsrDsr;
+  if (bits & TIOCM_RNG) msr |= kMsrRi;
+  if (bits & TIOCM_CAR) msr |= kMsrDcd;
+  return msr;
+}
+
+// ---- bytes ------------------------------------------------------------
+
+static void MarkHungUp(SerialDevice* device, int osError) {
+  if (device->hungUp) return;
+  device->hungUp = true;
+  TraceEvent(*device, std::string("hung up (") + (osError ? strerror(osError) : "end of file") + ")");
+}
+
+size_t ReadSerial(SerialDevice* device, uint8_t* buffer, size_t size) {
+  if (device->fd < 0 || device->hungUp || size == 0) return 0;
+  ssize_t n = read(device->fd, buffer, size);
+  if (n > 0) {
+    TraceBytes(*device, 'R', buffer, static_cast<size_t>(n));
+    return static_cast<size_t>(n);
+  }
+  if (n == 0) {
+    MarkHungUp(device, 0);
+  } else if (errno != EAGAIN && errno != EINTR) {
+    MarkHungUp(device, errno);
+  }
+  return 0;
+}
+
+SerialWriteResult WriteSerial(SerialDevice* device, uint8_t byte) {
+  if (device->fd < 0 || device->hungUp) return SerialWriteResult::failed;
+  ssize_t n = write(device->fd, &byte, 1);
+  if (n == 1) {
+    TraceBytes(*device, 'T', &byte, 1);
+    device->mayHoldOutput = true;
+    if (device->breakOn) ++device->bytesInBreak;
+    return SerialWriteResult::sent;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return SerialWriteResult::full;
+  MarkHungUp(device, n < 0 ? errno : 0);
+  return SerialWriteResult::failed;
+}
+
+bool SerialOutputDrained(SerialDevice* device) {
+  if (device->fd < 0 || !device->mayHoldOutput) return true;
+  int queued = 0;
+  if (ioctl(device->fd, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
+  unsigned lsr = 0;
+  if (ioctl(device->fd, TIOCSERGETLSR, &lsr) == 0 && !(lsr & TIOCSER_TEMT)) return false;
+  device->mayHoldOutput = false;
+  return true;
+}
+
+bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms) {
+  constexpr int kMaxWaits = 8;
+  pollfd fds[kMaxWaits];
+  int n = 0;
+  for (int i = 0; i < count && n < kMaxWaits; ++i) {
+    const SerialWait& w = waits[i];
+    if (w.device->fd < 0 || w.device->hungUp || (!w.input && !w.output)) continue;
+    fds[n].fd = w.device->fd;
+    fds[n].events = static_cast<short>((w.input ? POLLIN : 0) | (w.output ? POLLOUT : 0));
+    fds[n].revents = 0;
+    ++n;
+  }
+  if (n == 0) return false;
+  return poll(fds, static_cast<nfds_t>(n), static_cast<int>(ms)) > 0;
+}
+
+}  // namespace pc::host
