@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 
 #include "pc/clock.h"
@@ -80,8 +81,13 @@ struct Uart {
 
 }  // namespace
 
+// Service runs on every port access; asking the host each time would cost
+// a system call per access. The UART's own registers always ask.
+constexpr std::chrono::microseconds kServiceHostInterval{100};
+
 static struct {
   std::array<Uart, kPortCount> ports;
+  std::chrono::steady_clock::time_point lastServiceRead{};
 } uarts = {};
 
 static bool IsOpen(const Uart& u) { return u.device.fd >= 0; }
@@ -361,9 +367,17 @@ void UartOut(uint16_t port, uint8_t value) {
 }
 
 void ServiceUarts() {
+  auto now = std::chrono::steady_clock::now();
+  bool askHost = now - uarts.lastServiceRead >= kServiceHostInterval;
+  if (askHost) uarts.lastServiceRead = now;
   for (int i = 0; i < kPortCount; ++i) {
     Uart& u = uarts.ports[i];
-    if (IsOpen(u) || u.queueCount > 0) Pump(u, i);
+    if (askHost && IsOpen(u)) {
+      Pump(u, i);
+    } else if (u.queueCount > 0) {
+      MoveIntoRbr(u);
+      UpdateIrq(u, i);
+    }
   }
 }
 
@@ -380,7 +394,8 @@ void WaitForSerialInput(unsigned ms) {
     return;
   }
   host::WaitSerialDevices(waits, count, ms);
-  ServiceUarts();
+  for (int i = 0; i < kPortCount; ++i)
+    if (IsOpen(uarts.ports[i])) Pump(uarts.ports[i], i);
 }
 
 SerialPortState SerialState(int port) {
