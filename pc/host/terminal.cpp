@@ -1,15 +1,414 @@
-// Placeholder until the terminal backend lands.
+// The terminal display: video memory drawn with ncursesw, keys read from it.
+//
+// Each frame is compared with what the screen shows and only changed cells
+// are drawn; the character goes through code page 437 to Unicode, the
+// attribute becomes a colour pair (or, in mode 7, underline, intense,
+// reverse and blank as a monochrome adapter shows them). Keys are read
+// without blocking once poll() says standard input has something, decoded
+// to BIOS words (key_decoding.h) and queued. While the terminal is smaller
+// than the PC screen a message says so instead.
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <ctime>
+
+#include "pc/host/cp437.h"
 #include "pc/host/display.h"
+#include "pc/host/key_decoding.h"
+#include "pc/video.h"
 
 namespace pc::host {
-static bool TerminalOpen(std::string* error) {
-  *error = "no terminal backend";
+
+// Long enough for a sequence's bytes to follow its Esc over ssh, short
+// enough that a lone Esc feels immediate.
+constexpr int kEscDelayMs = 25;
+// A program that beeps in a loop should not turn the terminal into a siren.
+constexpr uint64_t kBellIntervalMs = 250;
+constexpr unsigned kKeyQueueSize = 64;
+
+// DOS colour number (bits 0-2 of a colour) to curses colour number: DOS
+// counts blue, green, red as bits 0, 1, 2, curses red, green, blue.
+static constexpr short kDosToCurses[8] = {
+    COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW /* brown */, COLOR_WHITE /* light grey */,
+};
+
+// Attribute byte: bits 0-3 foreground (bit 3 bright), 4-6 background, 7 blink.
+constexpr uint8_t kAttrForeground = 0x0F;
+constexpr uint8_t kAttrBright = 0x08;
+constexpr uint8_t kAttrBackgroundShift = 4;
+constexpr uint8_t kAttrBackground = 0x07;
+constexpr uint8_t kAttrBlink = 0x80;
+// Mode 7: foreground and background bits together pick the look.
+constexpr uint8_t kMonoLook = 0x77;
+constexpr uint8_t kMonoBlank = 0x00;
+constexpr uint8_t kMonoReverse = 0x70;
+constexpr uint8_t kMonoUnderlineFore = 0x01;
+
+enum class ColourMode { sixteen, eight, none };
+
+// curs_set values
+constexpr int kCursorHidden = 0;
+constexpr int kCursorNormal = 1;
+constexpr int kCursorBlock = 2;
+constexpr int kCursorUnknown = -1;
+
+static struct {
+  bool open = false;
+  SCREEN* screen = nullptr;
+  ColourMode colours = ColourMode::none;
+  bool tooSmall = false;
+  bool inputLost = false;
+  // The last frame presented, kept to redraw after a resize.
+  bool haveFrame = false;
+  uint8_t cells[kVideoBytes] = {};
+  bool monochrome = false;
+  int cursorRow = 0, cursorCol = 0;
+  int cursorWanted = kCursorNormal;
+  // What the terminal shows.
+  bool shownValid = false;
+  uint8_t shown[kVideoBytes] = {};
+  bool shownMonochrome = false;
+  int shownCursorRow = -1, shownCursorCol = -1;
+  int shownCursor = kCursorUnknown;
+  // Decoded keys not yet taken.
+  uint16_t keys[kKeyQueueSize] = {};
+  unsigned keyHead = 0, keyCount = 0;
+  uint64_t lastBellMs = 0;
+  bool belled = false;
+} terminal;
+
+static uint64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+// --- Colours and attributes ---
+
+static short PairNumber(int foreground, int background) {
+  if (terminal.colours == ColourMode::sixteen) return static_cast<short>(1 + background * 16 + foreground);
+  return static_cast<short>(1 + background * 8 + (foreground & 7));
+}
+
+static void InitColours() {
+  terminal.colours = ColourMode::none;
+  if (!has_colors() || start_color() != OK) return;
+  if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+    terminal.colours = ColourMode::sixteen;
+  } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8) {
+    terminal.colours = ColourMode::eight;
+  } else {
+    return;
+  }
+  int foregrounds = terminal.colours == ColourMode::sixteen ? 16 : 8;
+  for (int background = 0; background < 8; ++background) {
+    for (int foreground = 0; foreground < foregrounds; ++foreground) {
+      short fg = static_cast<short>(kDosToCurses[foreground & 7] + (foreground & kAttrBright));
+      init_pair(PairNumber(foreground, background), fg, kDosToCurses[background]);
+    }
+  }
+}
+
+struct CellStyle {
+  attr_t attrs;
+  short pair;
+  bool blank;  // draw a space whatever the character
+};
+
+static CellStyle ColourStyle(uint8_t attr) {
+  int foreground = attr & kAttrForeground;
+  int background = (attr >> kAttrBackgroundShift) & kAttrBackground;
+  CellStyle style{(attr & kAttrBlink) ? A_BLINK : A_NORMAL, 0, false};
+  switch (terminal.colours) {
+    case ColourMode::sixteen:
+      style.pair = PairNumber(foreground, background);
+      break;
+    case ColourMode::eight:
+      style.pair = PairNumber(foreground, background);
+      if (foreground & kAttrBright) style.attrs |= A_BOLD;
+      break;
+    case ColourMode::none:
+      if (background != 0) style.attrs |= A_REVERSE;
+      if (foreground & kAttrBright) style.attrs |= A_BOLD;
+      break;
+  }
+  return style;
+}
+
+// As a monochrome adapter shows the attribute: 00h, 08h, 80h, 88h blank;
+// 70h reverse; foreground 1 underlined; bit 3 intense; bit 7 blink.
+static CellStyle MonochromeStyle(uint8_t attr) {
+  CellStyle style{A_NORMAL, 0, false};
+  if (terminal.colours != ColourMode::none) style.pair = PairNumber(7, 0);
+  uint8_t look = attr & kMonoLook;
+  if (look == kMonoBlank) {
+    style.blank = true;
+    return style;
+  }
+  if (look == kMonoReverse) {
+    style.attrs |= A_REVERSE;
+  } else if ((attr & 0x07) == kMonoUnderlineFore) {
+    style.attrs |= A_UNDERLINE;
+  }
+  if (attr & kAttrBright) style.attrs |= A_BOLD;
+  if (attr & kAttrBlink) style.attrs |= A_BLINK;
+  return style;
+}
+
+// --- Drawing ---
+
+static void DrawCell(int row, int col, uint8_t character, uint8_t attr, bool monochrome) {
+  CellStyle style = monochrome ? MonochromeStyle(attr) : ColourStyle(attr);
+  wchar_t text[2] = {static_cast<wchar_t>(style.blank ? U' ' : Cp437ToUnicode(character)), 0};
+  cchar_t cell;
+  setcchar(&cell, text, style.attrs, style.pair, nullptr);
+  // The _wchnstr form neither wraps nor scrolls, so the bottom-right cell
+  // is as easy as any other.
+  mvwadd_wchnstr(stdscr, row, col, &cell, 1);
+}
+
+// Draws the cells that differ from what the terminal shows. True when
+// anything was drawn.
+static bool DrawChangedCells() {
+  bool all = !terminal.shownValid || terminal.shownMonochrome != terminal.monochrome;
+  bool drawn = false;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      int offset = row * kRowBytes + col * 2;
+      if (!all && terminal.shown[offset] == terminal.cells[offset] &&
+          terminal.shown[offset + 1] == terminal.cells[offset + 1]) {
+        continue;
+      }
+      DrawCell(row, col, terminal.cells[offset], terminal.cells[offset + 1], terminal.monochrome);
+      drawn = true;
+    }
+  }
+  memcpy(terminal.shown, terminal.cells, kVideoBytes);
+  terminal.shownMonochrome = terminal.monochrome;
+  terminal.shownValid = true;
+  return drawn;
+}
+
+static void SetCursor(int wanted) {
+  if (terminal.shownCursor == wanted) return;
+  // Not every terminal has a block (very visible) cursor.
+  if (curs_set(wanted) == ERR && wanted == kCursorBlock) curs_set(kCursorNormal);
+  terminal.shownCursor = wanted;
+}
+
+static bool PlaceCursor() {
+  bool moved = terminal.shownCursor != terminal.cursorWanted ||
+               terminal.shownCursorRow != terminal.cursorRow || terminal.shownCursorCol != terminal.cursorCol;
+  SetCursor(terminal.cursorWanted);
+  int row = terminal.cursorRow, col = terminal.cursorCol;
+  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) row = col = 0;
+  wmove(stdscr, row, col);
+  terminal.shownCursorRow = terminal.cursorRow;
+  terminal.shownCursorCol = terminal.cursorCol;
+  return moved;
+}
+
+static void ShowTooSmall() {
+  werase(stdscr);
+  SetCursor(kCursorHidden);
+  attr_set(A_NORMAL, 0, nullptr);
+  mvwprintw(stdscr, 0, 0, "This program needs a terminal of at least %d x %d; this one is %d x %d.",
+            kScreenCols, kScreenRows, COLS, LINES);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+static void Redraw() {
+  if (terminal.tooSmall) return;
+  bool drawn = terminal.haveFrame && DrawChangedCells();
+  bool moved = PlaceCursor();
+  if (drawn || moved) {
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+}
+
+// The terminal changed size (curses has taken the new size already): start
+// again from a blank screen.
+static void HandleResize() {
+  terminal.tooSmall = COLS < kScreenCols || LINES < kScreenRows;
+  terminal.shownValid = false;
+  terminal.shownCursor = kCursorUnknown;
+  werase(stdscr);
+  clearok(curscr, TRUE);
+  if (terminal.tooSmall) {
+    ShowTooSmall();
+  } else {
+    wnoutrefresh(stdscr);  // the blank beyond the PC screen
+    Redraw();
+  }
+}
+
+// --- Keys ---
+
+static void QueueKey(uint16_t key) {
+  if (terminal.keyCount == kKeyQueueSize) return;  // typed far ahead: dropped, as the BIOS would
+  terminal.keys[(terminal.keyHead + terminal.keyCount) % kKeyQueueSize] = key;
+  ++terminal.keyCount;
+}
+
+static bool TakeKey(uint16_t* key) {
+  if (terminal.keyCount == 0) return false;
+  *key = terminal.keys[terminal.keyHead];
+  terminal.keyHead = (terminal.keyHead + 1) % kKeyQueueSize;
+  --terminal.keyCount;
+  return true;
+}
+
+// Reads everything curses has (nodelay: stops at once when nothing is
+// left; only an Esc waits, for the rest of its sequence).
+static void DrainInput() {
+  for (;;) {
+    wint_t ch = 0;
+    int kind = wget_wch(stdscr, &ch);
+    if (kind == ERR) return;
+    uint16_t key = 0;
+    if (kind == KEY_CODE_YES) {
+      if (static_cast<int>(ch) == KEY_RESIZE) {
+        HandleResize();
+      } else if (DecodeKeyCode(static_cast<int>(ch), &key)) {
+        QueueKey(key);
+      }
+    } else if (DecodeKeyChar(static_cast<char32_t>(ch), &key)) {
+      QueueKey(key);
+    }
+  }
+}
+
+static void SleepMs(unsigned ms) {
+  timespec delay{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  nanosleep(&delay, nullptr);
+}
+
+// True when standard input has something for curses (or a signal, such as
+// the resize signal, cut the wait short).
+static bool WaitForInput(unsigned timeoutMs) {
+  if (terminal.inputLost) {
+    SleepMs(timeoutMs);
+    return false;
+  }
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  int ready = poll(&input, 1, static_cast<int>(timeoutMs));
+  if (ready < 0) return errno == EINTR;
+  if (ready == 0) return false;
+  if (input.revents & POLLIN) return true;
+  // Hung up: nothing will come any more. Keep waiting the time asked for
+  // rather than answering at once, which would make the key loop spin.
+  terminal.inputLost = true;
+  SleepMs(timeoutMs);
   return false;
 }
-static void TerminalClose() {}
-static void TerminalPresent(const DisplayFrame&) {}
-static bool TerminalReadKey(unsigned, uint16_t*) { return false; }
-static void TerminalBell() {}
+
+// --- The display operations ---
+
+static bool IsUtf8Locale() { return strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// Only the character type: numbers and dates keep the C conventions the
+// programs were written for.
+static bool UseUtf8Locale() {
+  if (setlocale(LC_CTYPE, "") && IsUtf8Locale()) return true;
+  static const char* const kFallbacks[] = {"C.UTF-8", "C.utf8", "en_US.UTF-8"};
+  for (const char* name : kFallbacks) {
+    if (setlocale(LC_CTYPE, name) && IsUtf8Locale()) return true;
+  }
+  return false;
+}
+
+static bool TerminalOpen(std::string* error) {
+  if (terminal.open) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *error = std::string("this program needs a terminal: its standard ") +
+             (isatty(STDIN_FILENO) ? "output" : "input") + " is not one";
+    return false;
+  }
+  if (!UseUtf8Locale()) {
+    *error = "this program needs a UTF-8 locale to show its characters, and none is installed "
+             "(not even C.UTF-8)";
+    return false;
+  }
+  const char* type = getenv("TERM");
+  if (!type || !*type) {
+    *error = "TERM is not set, so the kind of terminal is unknown";
+    return false;
+  }
+  terminal.screen = newterm(nullptr, stdout, stdin);
+  if (!terminal.screen) {
+    *error = std::string("the terminal type '") + type + "' (TERM) is not known on this system";
+    return false;
+  }
+  set_term(terminal.screen);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  set_escdelay(kEscDelayMs);
+  InitColours();
+  RegisterKeySequences();
+
+  terminal.open = true;
+  terminal.inputLost = false;
+  terminal.haveFrame = false;
+  terminal.shownValid = false;
+  terminal.shownCursor = kCursorUnknown;
+  terminal.shownCursorRow = terminal.shownCursorCol = -1;
+  terminal.keyHead = terminal.keyCount = 0;
+  terminal.tooSmall = COLS < kScreenCols || LINES < kScreenRows;
+  if (terminal.tooSmall) ShowTooSmall();
+  return true;
+}
+
+static void TerminalClose() {
+  if (!terminal.open) return;
+  terminal.open = false;
+  curs_set(kCursorNormal);
+  endwin();
+  delscreen(terminal.screen);
+  terminal.screen = nullptr;
+}
+
+static void TerminalPresent(const DisplayFrame& frame) {
+  if (!terminal.open) return;
+  memcpy(terminal.cells, frame.cells, kVideoBytes);
+  terminal.haveFrame = true;
+  terminal.monochrome = frame.monochrome;
+  terminal.cursorRow = frame.cursorRow;
+  terminal.cursorCol = frame.cursorCol;
+  terminal.cursorWanted = !frame.cursorVisible ? kCursorHidden : frame.cursorBlock ? kCursorBlock : kCursorNormal;
+  Redraw();
+}
+
+static bool TerminalReadKey(unsigned timeoutMs, uint16_t* key) {
+  if (!terminal.open) return false;
+  if (TakeKey(key)) return true;
+  if (WaitForInput(timeoutMs)) DrainInput();
+  return TakeKey(key);
+}
+
+static void TerminalBell() {
+  if (!terminal.open) return;
+  uint64_t now = NowMs();
+  if (terminal.belled && now - terminal.lastBellMs < kBellIntervalMs) return;
+  terminal.belled = true;
+  terminal.lastBellMs = now;
+  beep();
+}
+
 const DisplayOps terminalDisplay = {"terminal", TerminalOpen, TerminalClose, TerminalPresent,
                                     TerminalReadKey, TerminalBell};
+
 }  // namespace pc::host
