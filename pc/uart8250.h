@@ -38,12 +38,13 @@
 // RBR. Overrun is never reported. With IER bit 0 and MCR OUT2 set, a byte in
 // RBR holds IRQ 4 (COM1) or IRQ 3 (COM2) active.
 //
-// Polling: an LSR read that finds no data and nothing changed since the
-// previous LSR read of that port (no other register touched, same value)
-// waits up to kLsrIdleWaitMs on the host device before answering and
+// Polling: from the third LSR read in a row that finds no data, gives the
+// same answer and has no other register of the port touched in between, a
+// read waits up to kLsrIdleWaitMs on the host device before answering and
 // returns as soon as a byte arrives or a waiting byte goes out, so a status
 // loop costs no host core and adds no latency. A virtual clock moves on by
-// that wait.
+// a wait that ran out. ServiceUarts asks the host at most every 100 us; the
+// UART's own register reads always ask.
 #pragma once
 
 #include <cstddef>

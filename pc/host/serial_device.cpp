@@ -387,6 +387,7 @@ bool SerialOutputDrained(SerialDevice* device) {
 bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms) {
   constexpr int kMaxWaits = 8;
   pollfd fds[kMaxWaits];
+  SerialDevice* devices[kMaxWaits];
   int n = 0;
   for (int i = 0; i < count && n < kMaxWaits; ++i) {
     const SerialWait& w = waits[i];
@@ -394,10 +395,17 @@ bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms) {
     fds[n].fd = w.device->fd;
     fds[n].events = static_cast<short>((w.input ? POLLIN : 0) | (w.output ? POLLOUT : 0));
     fds[n].revents = 0;
+    devices[n] = w.device;
     ++n;
   }
   if (n == 0) return false;
-  return poll(fds, static_cast<nfds_t>(n), static_cast<int>(ms)) > 0;
+  int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(ms));
+  // A device in error with nothing to read would wake every wait at once:
+  // it is gone, whatever a read would say.
+  for (int i = 0; i < n && ready > 0; ++i) {
+    if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[i].revents & POLLIN)) MarkHungUp(devices[i], EIO);
+  }
+  return ready > 0;
 }
 
 }  // namespace pc::host
