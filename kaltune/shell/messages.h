@@ -54,3 +54,7 @@ void FreeLongText();
 
 // Closes the file and forgets the index and the cache (tests, shutdown).
 void CloseMessages();
+
+// The heap the cache may use, of which 8000 bytes stay free (the DOS
+// program's limit; 256 KB unless a test sets it; 0 restores the default).
+void SetMessageCacheHeap(long bytes);

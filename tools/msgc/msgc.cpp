@@ -1,0 +1,88 @@
+// msgc SOURCE OUTPUT      compiles a message source into a message file
+// msgc --dump FILE [OUT]  writes a message file back as source (stdout
+//                         without OUT); problems found go to stderr
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "msg_file.h"
+#include "msg_source.h"
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+  std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+    if (!out) return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+int Usage() {
+  fprintf(stderr, "usage: msgc SOURCE OUTPUT\n       msgc --dump FILE.MSG [OUTPUT]\n");
+  return 2;
+}
+
+int Compile(const std::string& sourcePath, const std::string& outPath) {
+  std::string source;
+  if (!ReadFile(sourcePath, &source)) {
+    fprintf(stderr, "msgc: cannot read %s\n", sourcePath.c_str());
+    return 1;
+  }
+  msgc::MessageSet messages;
+  std::string error;
+  std::vector<uint8_t> file;
+  if (!msgc::ParseSource(source, &messages, &error) || !msgc::BuildMessageFile(messages, &file, &error)) {
+    fprintf(stderr, "%s: %s\n", sourcePath.c_str(), error.c_str());
+    return 1;
+  }
+  if (!WriteFile(outPath, file.data(), file.size())) {
+    fprintf(stderr, "msgc: cannot write %s\n", outPath.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Dump(const std::string& path, const std::string& outPath) {
+  std::string bytes;
+  if (!ReadFile(path, &bytes)) {
+    fprintf(stderr, "msgc: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  std::vector<std::string> problems;
+  msgc::MessageSet messages = msgc::ReadMessageFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), &problems);
+  for (const std::string& p : problems) fprintf(stderr, "%s: %s\n", path.c_str(), p.c_str());
+  std::string source = msgc::FormatSource(messages);
+  if (outPath.empty()) {
+    fwrite(source.data(), 1, source.size(), stdout);
+  } else if (!WriteFile(outPath, source.data(), source.size())) {
+    fprintf(stderr, "msgc: cannot write %s\n", outPath.c_str());
+    return 1;
+  }
+  return problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--dump") {
+    if (args.size() < 2 || args.size() > 3) return Usage();
+    return Dump(args[1], args.size() == 3 ? args[2] : "");
+  }
+  if (args.size() != 2) return Usage();
+  return Compile(args[0], args[1]);
+}
