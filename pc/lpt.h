@@ -1,15 +1,31 @@
 // Parallel ports and printers: the registers of LPT1 (378h), LPT2 (278h)
-// and LPT3 (3BCh), the BIOS printer services (int 17h) and the DOS printer
-// device LPT1. Each port's output goes to the host printer sink named by
-// the environment variable LPT1, LPT2 or LPT3: a file to append to, or
-// "|command" to pipe into. A port without a sink has no printer attached.
+// and LPT3 (3BCh), the BIOS printer services (int 17h; printer 0 is LPT1)
+// and the DOS printer device LPT1 (raw: bytes pass unchanged). Each port's
+// output goes to the host printer sink named by the environment variable
+// LPT1, LPT2 or LPT3: a file to append to, or "|command" to pipe into (see
+// host/printer_sink.h). A port without a sink has no printer attached.
 //
-//   base+0  data
+//   base+0  data latch (reads back what was written)
 //   base+1  status: bit 7 not busy, bit 6 not acknowledge, bit 5 paper
-//           out, bit 4 selected, bit 3 not error
-//   base+2  control: bit 0 strobe, bit 2 not initialise, bit 3 select in
-// A byte is printed on the falling edge of the strobe (bit 0 set, then
-// cleared).
+//           out, bit 4 selected, bit 3 not error; bits 2-0 read 0
+//   base+2  control (reads back what was written): bit 0 strobe, bit 2 not
+//           initialise, bit 3 select in; 0Ch after reset
+//
+// The status register reads:
+//   D8h  ready: a sink that takes bytes (or will open at the first one)
+//   58h  busy: a pipe whose command has not made room yet
+//   40h  no sink named: busy, off line, error
+//   60h  the sink failed (cannot open, disk full, the command ended):
+//        busy, off line, paper out, error, until ResetPrinters
+// so a program that waits for bits 7 and 6 waits while it cannot print.
+//
+// Setting bit 0 of control (0 to 1; the strobe line, active low, falls)
+// prints the data latch: one byte per set/clear pair, and one per ECh/EDh
+// pair. A byte strobed while the printer is not ready is lost.
+//
+// int 17h returns the status with bits 6 and 3 turned round and bits 2-0
+// cleared, plus bit 0 (time-out) when a character could not be printed:
+// ready 90h, busy 10h, no sink 08h, failed 28h.
 #pragma once
 
 #include <cstddef>
@@ -27,22 +43,25 @@ constexpr uint8_t kLptStatusPaperOut = 0x20;
 constexpr uint8_t kLptStatusSelected = 0x10;
 constexpr uint8_t kLptStatusNotError = 0x08;
 constexpr uint8_t kLptControlStrobe = 0x01;
+constexpr uint8_t kLptControlNotInit = 0x04;
+constexpr uint8_t kLptControlSelectIn = 0x08;
 
 uint8_t LptIn(uint16_t port);
 void LptOut(uint16_t port, uint8_t value);
 
 // int 17h status bits (AH): bit 7 not busy, bit 6 acknowledge, bit 5 out
 // of paper, bit 4 selected, bit 3 I/O error, bit 0 time-out. A ready
-// printer answers 90h.
+// printer answers 90h; anything else means it will not print now.
 constexpr uint8_t kPrinterReady = 0x90;
 
 // int 17h function 02h (printer 0 = LPT1): status.
 uint8_t BiosPrinterStatus(uint8_t printer);
-// int 17h function 00h: prints one character, returns the status.
+// int 17h function 00h: prints one character, returns the status after
+// it. A slow pipe is waited for up to some seconds, then counts as failed.
 uint8_t BiosPrintChar(uint8_t printer, uint8_t character);
 
 // The DOS printer device LPT1 in raw mode: bytes pass unchanged. Returns
-// the number of bytes taken (0 when no printer is attached).
+// the number of bytes taken (0 when no printer is attached or it failed).
 size_t DosPrinterWrite(const uint8_t* bytes, size_t count);
 
 // Closes every sink (flushing pipes) and resets the registers.

@@ -1,0 +1,222 @@
+#include "pc/host/printer_sink.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace pc::host {
+
+// How long closing a pipe waits for its command to finish. A command that
+// takes longer (a spooler still busy) is left to finish on its own.
+constexpr unsigned kCommandExitWaitMs = 5000;
+constexpr unsigned kCommandExitPollMs = 10;
+
+struct PrinterSink {
+  bool named;          // the environment was read since the last close
+  bool isPipe;
+  std::string target;  // file path or shell command; empty: no printer
+  int fd;              // -1 until the first write
+  pid_t pid;           // the command behind a pipe
+  bool failed;
+};
+
+static struct {
+  PrinterSink sinks[kPrinterSinkCount] = {
+      {false, false, {}, -1, -1, false},
+      {false, false, {}, -1, -1, false},
+      {false, false, {}, -1, -1, false},
+  };
+  bool exitHandlerInstalled = false;
+} printerSinks;
+
+static const char* const kSinkVariables[kPrinterSinkCount] = {"LPT1", "LPT2", "LPT3"};
+
+static PrinterSink* SinkAt(int sink) {
+  if (sink < 0 || sink >= kPrinterSinkCount) return nullptr;
+  PrinterSink* s = &printerSinks.sinks[sink];
+  if (!s->named) {
+    const char* value = getenv(kSinkVariables[sink]);
+    std::string text = value ? value : "";
+    s->isPipe = !text.empty() && text[0] == '|';
+    s->target = s->isPipe ? text.substr(1) : text;
+    // "|" alone names a printer that cannot work, not a missing one.
+    s->failed = s->isPipe && s->target.find_first_not_of(" \t") == std::string::npos;
+    s->named = true;
+  }
+  return s;
+}
+
+static bool Absent(const PrinterSink* s) { return !s->isPipe && s->target.empty(); }
+
+// A closed pipe or a full disk must come back as an error code, not end
+// the program; a program that installed its own handler keeps it.
+static void IgnoreIfDefault(int sig) {
+  struct sigaction current {};
+  if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(sig, SIG_IGN);
+}
+
+// Whether a file that is not open yet could be opened for appending,
+// without creating it.
+static bool FileLooksWritable(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return !S_ISDIR(info.st_mode) && access(path.c_str(), W_OK) == 0;
+  if (errno != ENOENT) return false;
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+static bool OpenFile(PrinterSink* s) {
+  // A FIFO or a device can lose its reader too.
+  IgnoreIfDefault(SIGPIPE);
+  IgnoreIfDefault(SIGXFSZ);
+  // Non-blocking so that a printer device file (or a FIFO) that is busy
+  // reports full like a pipe instead of stopping the program.
+  s->fd = open(s->target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  return s->fd >= 0;
+}
+
+static bool OpenPipe(PrinterSink* s) {
+  IgnoreIfDefault(SIGPIPE);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  // The command reads the pipe and nothing else of ours: its output would
+  // land on the program's screen, and it must not hold a serial port open.
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // Its own process group keeps the terminal's Ctrl-C away from it; the
+  // signals we ignore are its defaults again.
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+  std::string command = s->target;
+  char shell[] = "/bin/sh";
+  char name[] = "sh";
+  char option[] = "-c";
+  char* argv[] = {name, option, command.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(ends[0]);
+  if (rc != 0) {
+    close(ends[1]);
+    return false;
+  }
+  fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  s->fd = ends[1];
+  s->pid = pid;
+  // A program that ends without closing its printers still lets the
+  // command finish the job.
+  if (!printerSinks.exitHandlerInstalled) {
+    atexit(ClosePrinterSinks);
+    printerSinks.exitHandlerInstalled = true;
+  }
+  return true;
+}
+
+static void CloseSink(PrinterSink* s) {
+  if (s->fd >= 0) close(s->fd);
+  s->fd = -1;
+  if (s->pid > 0) {
+    // Closing the pipe ends the command's input; wait for it to write out
+    // what it has, so the output is complete when we return.
+    for (unsigned waited = 0; waited < kCommandExitWaitMs; waited += kCommandExitPollMs) {
+      pid_t done = waitpid(s->pid, nullptr, WNOHANG);
+      if (done == s->pid || (done < 0 && errno != EINTR)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kCommandExitPollMs));
+    }
+  }
+  s->pid = -1;
+}
+
+static void Fail(PrinterSink* s) {
+  CloseSink(s);
+  s->failed = true;
+}
+
+PrinterSinkState QueryPrinterSink(int sink) {
+  PrinterSink* s = SinkAt(sink);
+  if (!s || Absent(s)) return PrinterSinkState::absent;
+  if (s->failed) return PrinterSinkState::failed;
+  if (s->fd < 0) return s->isPipe || FileLooksWritable(s->target) ? PrinterSinkState::ready : PrinterSinkState::failed;
+  pollfd entry{s->fd, POLLOUT, 0};
+  int n = poll(&entry, 1, 0);
+  if (n > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+    // The command ended or the device went away.
+    Fail(s);
+    return PrinterSinkState::failed;
+  }
+  return n > 0 && (entry.revents & POLLOUT) ? PrinterSinkState::ready : PrinterSinkState::full;
+}
+
+size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned waitMs) {
+  PrinterSink* s = SinkAt(sink);
+  if (!s || Absent(s) || s->failed || count == 0) return 0;
+  if (s->fd < 0 && !(s->isPipe ? OpenPipe(s) : OpenFile(s))) {
+    Fail(s);
+    return 0;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  size_t taken = 0;
+  while (taken < count) {
+    ssize_t n = write(s->fd, bytes + taken, count - taken);
+    if (n > 0) {
+      taken += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) {
+        // A reader that made no room for the whole wait is stuck; a caller
+        // that allowed no wait merely found the printer busy.
+        if (waitMs > 0) Fail(s);
+        return taken;
+      }
+      pollfd entry{s->fd, POLLOUT, 0};
+      poll(&entry, 1, static_cast<int>(left));
+      continue;
+    }
+    // The command ended (EPIPE), the disk is full, the device failed.
+    Fail(s);
+    return taken;
+  }
+  return taken;
+}
+
+void ClosePrinterSinks() {
+  for (PrinterSink& s : printerSinks.sinks) {
+    CloseSink(&s);
+    s = PrinterSink{false, false, {}, -1, -1, false};
+  }
+}
+
+}  // namespace pc::host

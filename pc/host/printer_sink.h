@@ -1,0 +1,47 @@
+// Host printer sinks: where the bytes of a parallel port go.
+//
+// Sink n (0 = LPT1, 1 = LPT2, 2 = LPT3) is named by the environment
+// variable LPT1, LPT2 or LPT3, read at its first use after
+// ClosePrinterSinks:
+//   PATH       the bytes are appended to the file (created when missing)
+//   |COMMAND   the bytes are piped into /bin/sh -c COMMAND; the command's
+//              own output is discarded (redirect it in the command to keep it)
+//   unset or empty: no printer attached.
+//
+// What callers may rely on:
+//   - A sink opens at its first write, not before; every byte written has
+//     reached the file (or the pipe) when the call returns.
+//   - Nothing here blocks longer than the wait the caller allows: a pipe
+//     whose reader is slow reports full instead.
+//   - A failure (cannot open, disk full, the command ended, a reader that
+//     takes nothing for the whole allowed wait) never ends the program: the
+//     sink reports failed until ClosePrinterSinks.
+//   - ClosePrinterSinks closes pipes and waits (a few seconds at most) for
+//     their commands to finish, so what they write is complete afterwards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc::host {
+
+constexpr int kPrinterSinkCount = 3;
+
+enum class PrinterSinkState : uint8_t {
+  absent,  // no sink named
+  ready,   // takes bytes now (or will open at the first one)
+  full,    // a pipe whose reader has not made room yet
+  failed,  // cannot take bytes any more
+};
+
+// The state as of now. For a file not opened yet, checks that it could be.
+PrinterSinkState QueryPrinterSink(int sink);
+
+// Writes count bytes, waiting at most waitMs in all for a pipe's reader to
+// make room. Returns the number of bytes taken.
+size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned waitMs);
+
+// Closes every sink and forgets the names (the next use reads them again).
+void ClosePrinterSinks();
+
+}  // namespace pc::host
