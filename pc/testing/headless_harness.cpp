@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -44,7 +45,15 @@ uint16_t NamedKey(std::string_view name) {
   return 0;
 }
 
+// A screen test must never open the host's real serial ports: unless the
+// test names a device, the ports point at a path that does not exist.
+static void KeepSerialPortsPrivate() {
+  setenv("COM1", "/nonexistent/COM1", 0);
+  setenv("COM2", "/nonexistent/COM2", 0);
+}
+
 static void StartMachineHeadless(const HeadlessOptions& options, bool programThread) {
+  KeepSerialPortsPrivate();
   control::Reset(programThread);
   UseVirtualClock(options.year, options.month, options.day, options.hour, options.minute, options.second);
   std::vector<std::string> args = options.args;
@@ -99,6 +108,7 @@ void RunProgram(ProgramMain main, const HeadlessOptions& options) {
   harness.ended = false;
   harness.exitCode = -1;
   harness.running = true;
+  KeepSerialPortsPrivate();
   control::Reset(true);
   std::vector<std::string> args = options.args;
   if (args.empty()) args.push_back("program");
