@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <clocale>
 #include <cstring>
 #include <ctime>
@@ -91,9 +92,15 @@ static uint64_t NowMs() {
 
 // --- Colours and attributes ---
 
+// Sixteen colours: pairs 1-128. Eight: the 64 pairs of an 8-colour
+// description (0-63, pair 0 included), with light grey on black, the
+// commonest, as pair 0 and black on black in its place.
+constexpr short kLightGreyOnBlack = 7;
+
 static short PairNumber(int foreground, int background) {
   if (terminal.colours == ColourMode::sixteen) return static_cast<short>(1 + background * 16 + foreground);
-  return static_cast<short>(1 + background * 8 + (foreground & 7));
+  short index = static_cast<short>(background * 8 + (foreground & 7));
+  return index == kLightGreyOnBlack ? 0 : index == 0 ? kLightGreyOnBlack : index;
 }
 
 static void InitColours() {
@@ -101,7 +108,7 @@ static void InitColours() {
   if (!has_colors() || start_color() != OK) return;
   if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
     terminal.colours = ColourMode::sixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8) {
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
     terminal.colours = ColourMode::eight;
   } else {
     return;
@@ -110,7 +117,12 @@ static void InitColours() {
   for (int background = 0; background < 8; ++background) {
     for (int foreground = 0; foreground < foregrounds; ++foreground) {
       short fg = static_cast<short>(kDosToCurses[foreground & 7] + (foreground & kAttrBright));
-      init_pair(PairNumber(foreground, background), fg, kDosToCurses[background]);
+      short pair = PairNumber(foreground, background);
+      if (pair == 0) {
+        assume_default_colors(fg, kDosToCurses[background]);
+      } else {
+        init_pair(pair, fg, kDosToCurses[background]);
+      }
     }
   }
 }
@@ -214,12 +226,28 @@ static bool PlaceCursor() {
   return moved;
 }
 
+// The message, broken between words to fit however narrow the terminal is.
 static void ShowTooSmall() {
   werase(stdscr);
   SetCursor(kCursorHidden);
   attr_set(A_NORMAL, 0, nullptr);
-  mvwprintw(stdscr, 0, 0, "This program needs a terminal of at least %d x %d; this one is %d x %d.",
-            kScreenCols, kScreenRows, COLS, LINES);
+  char text[128];
+  snprintf(text, sizeof text, "This program needs a terminal of at least %d x %d; this one is %d x %d.",
+           kScreenCols, kScreenRows, COLS, LINES);
+  int row = 0, col = 0;
+  for (const char* word = text; *word && row < LINES;) {
+    int length = static_cast<int>(strcspn(word, " "));
+    if (col > 0 && col + 1 + length > COLS) {
+      ++row;
+      col = 0;
+    } else if (col > 0) {
+      ++col;
+    }
+    mvwaddnstr(stdscr, row, col, word, length);
+    col += length;
+    word += length;
+    while (*word == ' ') ++word;
+  }
   wnoutrefresh(stdscr);
   doupdate();
 }

@@ -18,11 +18,13 @@ namespace pc::testing {
 
 constexpr unsigned kPollIntervalMs = 20;
 
-// Runs the command in the pane and, when it ends, says how and keeps the
-// screen: the pane stays (remain-on-exit) with the wrapper's status, which
-// is the program's.
+// Runs the command in the pane and, when it ends, says how on the screen
+// and in the status file ($1), then stays: the pane keeps the modes the
+// program left it in (a dead pane would not).
 static const char kWrapper[] =
-    "\"$@\"; status=$?; printf '\\n[exited %d]\\n' \"$status\"; exit \"$status\"";
+    "status_file=$1; shift; \"$@\"; status=$?; printf '\\n[exited %d]\\n' \"$status\"; "
+    "echo \"$status\" > \"$status_file.new\" && mv \"$status_file.new\" \"$status_file\"; "
+    "exec sleep 86400";
 
 std::string TmuxExitMarker(int status) { return "[exited " + std::to_string(status) + "]"; }
 
@@ -117,7 +119,7 @@ bool StartTmux(TmuxSession* session, const TmuxOptions& options, std::string* er
                                    "-x", std::to_string(options.cols), "-y", std::to_string(options.rows)};
   if (!options.workDir.empty()) args.insert(args.end(), {"-c", options.workDir});
   for (const std::string& variable : options.environment) args.insert(args.end(), {"-e", variable});
-  args.insert(args.end(), {"sh", "-c", kWrapper, "sh"});
+  args.insert(args.end(), {"sh", "-c", kWrapper, "sh", session->dir + "/status"});
   args.insert(args.end(), options.command.begin(), options.command.end());
   // A tmux of the test's own (a developer's session) must not be the one used.
   unsetenv("TMUX");
@@ -134,8 +136,7 @@ void StopTmux(TmuxSession* session) {
   if (session->running) Tmux(*session, {"kill-server"});
   session->running = false;
   if (!session->dir.empty()) {
-    std::string config = session->dir + "/tmux.conf";
-    unlink(config.c_str());
+    for (const char* name : {"/tmux.conf", "/status", "/status.new"}) unlink((session->dir + name).c_str());
     rmdir(session->dir.c_str());
     session->dir.clear();
   }
@@ -221,6 +222,9 @@ int TmuxProgramPid(const TmuxSession& session) {
 bool TmuxWaitForExit(const TmuxSession& session, int* status, unsigned timeoutMs) {
   uint64_t deadline = NowMs() + timeoutMs;
   for (;;) {
+    std::ifstream file(session.dir + "/status");
+    if (file >> *status) return true;
+    // The wrapper itself was ended.
     std::string state = TmuxFormat(session, "#{pane_dead} #{pane_dead_status}");
     if (state.rfind("1 ", 0) == 0) {
       *status = atoi(state.c_str() + 2);

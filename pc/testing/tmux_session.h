@@ -4,9 +4,10 @@
 // StartTmux starts a private tmux server (its own socket, no user
 // configuration, status line off, Esc passed on at once) with one window of
 // the chosen size, and runs the command in it through a small shell wrapper
-// that, when the program ends, prints TmuxExitMarker(status) and leaves the
-// pane open; so after the program has gone the test can still read the
-// screen, the exit status and the pane's modes (alternate screen, cursor).
+// that, when the program ends, prints TmuxExitMarker(status), notes the
+// status in a file and then waits in the pane; so after the program has
+// gone the test can still read the screen, the exit status and the pane's
+// modes (alternate screen, cursor) as the program left them.
 // Every call is a tmux client run by fork and exec; nothing here uses a
 // shell of the test's own. StopTmux ends the server and removes its files.
 #pragma once
@@ -28,7 +29,7 @@ struct TmuxOptions {
 
 struct TmuxSession {
   std::string socket;  // tmux -L name, unique to this session
-  std::string dir;     // private folder: the server's configuration
+  std::string dir;     // private folder: the server's configuration, the exit status
   std::string target;  // the window's pane
   bool running = false;
 };

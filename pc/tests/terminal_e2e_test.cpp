@@ -1,0 +1,431 @@
+// The terminal display as a user meets it: pcdemo (pc/tools/pcdemo.cpp) run
+// in tmux, typed at with send-keys, its screen read with capture-pane and its
+// key log read from a file.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/testing/tmux_session.h"
+
+namespace pt = pc::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// pcdemo's screen (0-based rows and columns).
+constexpr int kGlyphRow = 2;
+constexpr int kColourRow = 4;  // + background; column 3 x foreground
+constexpr int kBlinkRow = 12;  // 8Fh, 9Eh, C7h, F0h at columns 0, 3, 6, 9
+constexpr int kCursorRow = 14;
+constexpr int kCursorCol = 14;
+constexpr const char* kReady = "Last key:";
+
+uint64_t NowMs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// Built beside this test binary.
+std::string PcdemoPath() { return (fs::read_symlink("/proc/self/exe").parent_path() / "pcdemo").string(); }
+
+// Time a process has spent on a CPU, in nanoseconds (the scheduler's own
+// count, finer than the clock ticks of stat).
+long long CpuNanoseconds(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  file >> ns;
+  return ns;
+}
+
+// CPU time (user + system) of a process, in clock ticks.
+long CpuTicks(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::stol(field);
+    if (number == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+class TerminalE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pt::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(fs::exists(PcdemoPath())) << PcdemoPath() << " was not built";
+    char dir[] = "/tmp/pcdemo-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    keyLog_ = dir_ + "/keys.log";
+  }
+  void TearDown() override {
+    pt::StopTmux(&session_);
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Starts pcdemo logging keys, and waits for its screen.
+  void Start(const std::string& term, std::vector<std::string> args = {},
+             std::vector<std::string> environment = {}) {
+    pt::TmuxOptions options;
+    options.command = {PcdemoPath(), "--keylog", keyLog_};
+    options.command.insert(options.command.end(), args.begin(), args.end());
+    options.term = term;
+    options.environment = environment;
+    options.workDir = dir_;
+    std::string error;
+    ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
+    ASSERT_TRUE(pt::TmuxWaitForText(session_, kReady, 5000)) << pt::TmuxCapture(session_);
+  }
+
+  std::vector<std::string> KeyLogLines() {
+    std::ifstream file(keyLog_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Waits (polling the log every millisecond) for the key after the first
+  // `known` ones; empty on time-out.
+  std::string WaitForKey(size_t known, unsigned timeoutMs = 2000) {
+    uint64_t deadline = NowMs() + timeoutMs;
+    for (;;) {
+      std::vector<std::string> lines = KeyLogLines();
+      if (lines.size() > known) return lines[known];
+      if (NowMs() >= deadline) return std::string();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  pt::StyledCell CellAt(int row, int col) {
+    pt::StyledScreen screen = pt::ParseStyledScreen(pt::TmuxCapture(session_, true));
+    if (row >= static_cast<int>(screen.size()) || col >= static_cast<int>(screen[row].size())) return {};
+    return screen[row][col];
+  }
+
+  pt::TmuxSession session_;
+  std::string dir_;
+  std::string keyLog_;
+};
+
+// --- Keys ---
+
+struct KeyCase {
+  const char* label;
+  enum { key, text, bytes } how;
+  std::vector<std::string> what;  // tmux key name, literal text, or hex bytes
+  const char* logged;
+};
+
+const std::vector<KeyCase>& KeyCases() {
+  static const std::vector<KeyCase> cases = {
+      {"a", KeyCase::text, {"a"}, "key 1E61"},
+      {"Z", KeyCase::text, {"Z"}, "key 2C5A"},
+      {"7", KeyCase::text, {"7"}, "key 0837"},
+      {"space", KeyCase::key, {"Space"}, "key 3920"},
+      {"e acute", KeyCase::text, {"é"}, "key 0082"},
+      {"Backspace", KeyCase::key, {"BSpace"}, "key 0E08"},
+      {"Ctrl-H", KeyCase::bytes, {"08"}, "key 0E08"},
+      {"DEL", KeyCase::bytes, {"7f"}, "key 0E08"},
+      {"Tab", KeyCase::key, {"Tab"}, "key 0F09"},
+      {"Shift-Tab", KeyCase::key, {"BTab"}, "key 0F00"},
+      {"Enter", KeyCase::key, {"Enter"}, "key 1C0D"},
+      {"line feed", KeyCase::bytes, {"0a"}, "key 1C0D"},
+      {"Esc", KeyCase::key, {"Escape"}, "key 011B"},
+      {"Alt-W", KeyCase::key, {"M-w"}, "key 1100"},
+      {"Alt-X", KeyCase::key, {"M-x"}, "key 2D00"},
+      {"Alt-A", KeyCase::key, {"M-a"}, "key 1E00"},
+      {"F1", KeyCase::key, {"F1"}, "key 3B00"},
+      {"F2", KeyCase::key, {"F2"}, "key 3C00"},
+      {"F3", KeyCase::key, {"F3"}, "key 3D00"},
+      {"F4", KeyCase::key, {"F4"}, "key 3E00"},
+      {"F5", KeyCase::key, {"F5"}, "key 3F00"},
+      {"F6", KeyCase::key, {"F6"}, "key 4000"},
+      {"F7", KeyCase::key, {"F7"}, "key 4100"},
+      {"F8", KeyCase::key, {"F8"}, "key 4200"},
+      {"F9", KeyCase::key, {"F9"}, "key 4300"},
+      {"F10", KeyCase::key, {"F10"}, "key 4400"},
+      {"Home", KeyCase::key, {"Home"}, "key 4700"},
+      {"Up", KeyCase::key, {"Up"}, "key 4800"},
+      {"PgUp", KeyCase::key, {"PPage"}, "key 4900"},
+      {"Left", KeyCase::key, {"Left"}, "key 4B00"},
+      {"Right", KeyCase::key, {"Right"}, "key 4D00"},
+      {"End", KeyCase::key, {"End"}, "key 4F00"},
+      {"Down", KeyCase::key, {"Down"}, "key 5000"},
+      {"PgDn", KeyCase::key, {"NPage"}, "key 5100"},
+      {"Ins", KeyCase::key, {"IC"}, "key 5200"},
+      {"Del", KeyCase::key, {"DC"}, "key 5300"},
+      {"Shift-F1", KeyCase::key, {"S-F1"}, "key 5400"},
+      {"Ctrl-Right", KeyCase::key, {"C-Right"}, "key 7400"},
+  };
+  return cases;
+}
+
+class TerminalKeysTest : public TerminalE2eTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TerminalKeysTest, EveryKeyArrivesAsItsBiosWord) {
+  Start(GetParam());
+  size_t known = 0;
+  for (const KeyCase& c : KeyCases()) {
+    bool sent = c.how == KeyCase::key    ? pt::TmuxSendKeys(session_, c.what)
+                : c.how == KeyCase::text ? pt::TmuxSendText(session_, c.what[0])
+                                         : pt::TmuxSendBytes(session_, c.what);
+    ASSERT_TRUE(sent) << c.label;
+    std::string logged = WaitForKey(known);
+    EXPECT_EQ(logged, c.logged) << GetParam() << ": " << c.label;
+    if (logged.empty()) break;  // out of step from here on
+    ++known;
+  }
+  // Ctrl-Q is a key like the others, and ends pcdemo.
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"C-q"}));
+  EXPECT_EQ(WaitForKey(known), "key 1011");
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 3000));
+  EXPECT_EQ(status, 0);
+}
+
+TEST_P(TerminalKeysTest, LoneEscArrivesWithin100Ms) {
+  Start(GetParam());
+  std::vector<uint64_t> latencies;
+  for (size_t known = 0; known < 5; ++known) {
+    uint64_t sent = NowMs();
+    ASSERT_TRUE(pt::TmuxSendKeys(session_, {"Escape"}));
+    ASSERT_EQ(WaitForKey(known), "key 011B");
+    latencies.push_back(NowMs() - sent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  std::sort(latencies.begin(), latencies.end());
+  std::cout << "lone Esc under " << GetParam() << ": median " << latencies[2] << " ms, worst "
+            << latencies.back() << " ms (send-keys to key log)\n";
+  RecordProperty("esc_worst_ms", static_cast<int>(latencies.back()));
+  EXPECT_LT(latencies.back(), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeysTest, ::testing::Values("tmux-256color", "xterm-256color"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// --- Glyphs, colours, cursor ---
+
+TEST_F(TerminalE2eTest, GlyphsShowInTheirCells) {
+  Start("tmux-256color");
+  const char* const expected[] = {"╔", "╗", "╚", "╝", "║", "═", "┌", "┐", "└", "┘", "│",
+                                  "─", "▒", "█", "▀", "▄", "↑", "↓", "→", "►", "◄", "⌂"};
+  std::string screen = pt::TmuxCapture(session_);
+  std::vector<std::string> rows;
+  for (size_t start = 0; start < screen.size();) {
+    size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    rows.push_back(screen.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(rows.size(), 25u) << screen;
+  std::vector<std::string> glyphs = pt::SplitGlyphs(rows[kGlyphRow]);
+  ASSERT_EQ(glyphs.size(), 80u) << rows[kGlyphRow];
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(glyphs[i * 2], expected[i]) << "cell " << i * 2;
+    EXPECT_EQ(glyphs[i * 2 + 1], " ") << "cell " << i * 2 + 1;
+  }
+  EXPECT_EQ(pt::TmuxFormat(session_, "#{cursor_y},#{cursor_x},#{cursor_flag}"),
+            std::to_string(kCursorRow) + "," + std::to_string(kCursorCol) + ",1");
+}
+
+struct ColourCase {
+  uint8_t attr;
+  int foreground;  // terminal colour numbers: 1 red, 4 blue, +8 bright
+  int background;
+  bool blink;
+};
+
+// Terminal colour numbers count red as 1 and blue as 4, the other way round
+// from the PC's.
+const ColourCase kColourCases[] = {
+    {0x07, 7, 0, false},   {0x01, 4, 0, false},  {0x04, 1, 0, false},  {0x06, 3, 0, false},
+    {0x08, 8, 0, false},   {0x0E, 11, 0, false}, {0x0F, 15, 0, false}, {0x10, 0, 4, false},
+    {0x1F, 15, 4, false},  {0x40, 0, 1, false},  {0x4F, 15, 1, false}, {0x2A, 10, 2, false},
+    {0x3C, 9, 6, false},   {0x5D, 13, 5, false}, {0x70, 0, 7, false},  {0x79, 12, 7, false},
+    {0x8F, 15, 0, true},   {0x9E, 11, 4, true},  {0xC7, 7, 1, true},   {0xF0, 0, 7, true},
+};
+
+// Where pcdemo shows an attribute.
+void CellOf(uint8_t attr, int* row, int* col) {
+  static const uint8_t blinking[] = {0x8F, 0x9E, 0xC7, 0xF0};
+  if (attr & 0x80) {
+    *row = kBlinkRow;
+    *col = static_cast<int>(std::find(std::begin(blinking), std::end(blinking), attr) - std::begin(blinking)) * 3;
+  } else {
+    *row = kColourRow + (attr >> 4);
+    *col = (attr & 0x0F) * 3;
+  }
+}
+
+std::string HexByte(uint8_t value) {
+  char text[3];
+  snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+TEST_F(TerminalE2eTest, AttributesShowTheirColours) {
+  Start("tmux-256color");
+  pt::StyledScreen screen = pt::ParseStyledScreen(pt::TmuxCapture(session_, true));
+  ASSERT_GE(screen.size(), 25u);
+  for (const ColourCase& c : kColourCases) {
+    int row = 0, col = 0;
+    CellOf(c.attr, &row, &col);
+    ASSERT_GE(screen[row].size(), 80u);
+    const pt::StyledCell& cell = screen[row][col];
+    std::string label = "attribute " + HexByte(c.attr);
+    EXPECT_EQ(cell.glyph + screen[row][col + 1].glyph, HexByte(c.attr)) << label;
+    EXPECT_EQ(cell.foreground, c.foreground) << label;
+    EXPECT_EQ(cell.background, c.background) << label;
+    EXPECT_EQ(cell.blink, c.blink) << label;
+    EXPECT_FALSE(cell.bold) << label;
+    EXPECT_FALSE(cell.reverse) << label;
+  }
+}
+
+// With eight colours a bright foreground is the normal colour in bold.
+TEST_F(TerminalE2eTest, EightColourTerminalShowsBrightAsBold) {
+  Start("xterm");  // colors#8
+  pt::StyledScreen screen = pt::ParseStyledScreen(pt::TmuxCapture(session_, true));
+  ASSERT_GE(screen.size(), 25u);
+  for (const ColourCase& c : kColourCases) {
+    int row = 0, col = 0;
+    CellOf(c.attr, &row, &col);
+    const pt::StyledCell& cell = screen[row][col];
+    std::string label = "attribute " + HexByte(c.attr);
+    EXPECT_EQ(cell.foreground, c.foreground & 7) << label;
+    EXPECT_EQ(cell.background, c.background) << label;
+    EXPECT_EQ(cell.bold, (c.attr & 0x08) != 0) << label;
+    EXPECT_EQ(cell.blink, c.blink) << label;
+  }
+}
+
+// Mode 7: underline, intense, reverse and blank instead of colours.
+TEST_F(TerminalE2eTest, MonochromeShowsTheAdapterLooks) {
+  Start("tmux-256color", {}, {"PC_MONO=1"});
+  pt::StyledScreen screen = pt::ParseStyledScreen(pt::TmuxCapture(session_, true));
+  ASSERT_GE(screen.size(), 25u);
+  struct Case {
+    uint8_t attr;
+    bool visible, underline, bold, reverse, blink;
+  };
+  const Case cases[] = {
+      {0x07, true, false, false, false, false}, {0x0F, true, false, true, false, false},
+      {0x01, true, true, false, false, false},  {0x09, true, true, true, false, false},
+      {0x70, true, false, false, true, false},  {0x00, false, false, false, false, false},
+      {0x08, false, false, false, false, false}, {0x8F, true, false, true, false, true},
+      {0xF0, true, false, false, true, true},   {0x1F, true, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    int row = 0, col = 0;
+    CellOf(c.attr, &row, &col);
+    const pt::StyledCell& cell = screen[row][col];
+    std::string label = "attribute " + HexByte(c.attr);
+    EXPECT_EQ(cell.glyph + screen[row][col + 1].glyph, c.visible ? HexByte(c.attr) : "  ") << label;
+    EXPECT_EQ(cell.underline, c.underline) << label;
+    EXPECT_EQ(cell.bold, c.bold) << label;
+    EXPECT_EQ(cell.reverse, c.reverse) << label;
+    EXPECT_EQ(cell.blink, c.blink) << label;
+  }
+}
+
+TEST_F(TerminalE2eTest, SmallTerminalGetsAMessageUntilItGrows) {
+  Start("tmux-256color");
+  ASSERT_TRUE(pt::TmuxResize(session_, 60, 20));
+  EXPECT_TRUE(pt::TmuxWaitForText(session_, "is 60 x 20.", 3000)) << pt::TmuxCapture(session_);
+  EXPECT_NE(pt::TmuxCapture(session_).find("needs a terminal of at least 80 x 25"), std::string::npos);
+  ASSERT_TRUE(pt::TmuxResize(session_, 100, 30));
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, kReady, 3000)) << pt::TmuxCapture(session_);
+  std::string screen = pt::TmuxCapture(session_);
+  EXPECT_EQ(screen.find("needs a terminal"), std::string::npos);
+  EXPECT_NE(screen.find("╔ ╗ ╚ ╝ ║ ═"), std::string::npos) << screen;
+  EXPECT_EQ(CellAt(kColourRow + 1, 0xF * 3).foreground, 15);
+  // Keys still come through.
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F1"}));
+  EXPECT_EQ(WaitForKey(0), "key 3B00");
+}
+
+// --- Idle ---
+
+TEST_F(TerminalE2eTest, WaitingForAKeyCostsUnderOnePercentOfACore) {
+  Start("tmux-256color", {"--idle"});
+  int pid = pt::TmuxProgramPid(session_);
+  ASSERT_GT(pid, 0);
+  long before = CpuTicks(pid);
+  long long beforeNs = CpuNanoseconds(pid);
+  uint64_t start = NowMs();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  long after = CpuTicks(pid);
+  long long afterNs = CpuNanoseconds(pid);
+  double seconds = static_cast<double>(NowMs() - start) / 1000.0;
+  ASSERT_GE(before, 0);
+  ASSERT_GE(after, before);
+  double cpuSeconds = static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double percent = 100.0 * cpuSeconds / seconds;
+  std::cout << "idle pcdemo: " << cpuSeconds << " s of CPU (utime+stime) in " << seconds << " s ("
+            << percent << "% of a core)";
+  if (beforeNs >= 0 && afterNs >= beforeNs) {
+    std::cout << "; scheduler: " << static_cast<double>(afterNs - beforeNs) / 1e6 << " ms on a CPU ("
+              << static_cast<double>(afterNs - beforeNs) / 1e7 / seconds << "%)";
+  }
+  std::cout << "\n";
+  RecordProperty("idle_cpu_percent", std::to_string(percent));
+  EXPECT_LT(percent, 1.0);
+  if (beforeNs >= 0 && afterNs >= beforeNs) EXPECT_LT(static_cast<double>(afterNs - beforeNs) / 1e9, seconds / 100);
+}
+
+// --- Terminal given back ---
+
+// The pane after the program: the wrapper's marker printed on the normal
+// screen, cursor shown, keypad mode off.
+void ExpectTerminalRestored(const pt::TmuxSession& session, int status) {
+  EXPECT_TRUE(pt::TmuxWaitForText(session, pt::TmuxExitMarker(status), 2000)) << pt::TmuxCapture(session);
+  EXPECT_EQ(pt::TmuxFormat(session, "#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}"),
+            "0 1 0 0");
+  EXPECT_EQ(pt::TmuxCapture(session).find(kReady), std::string::npos) << "pcdemo's screen is still shown";
+}
+
+TEST_F(TerminalE2eTest, NormalExitRestoresTheTerminal) {
+  Start("tmux-256color", {"--hide-cursor"});
+  EXPECT_EQ(pt::TmuxFormat(session_, "#{alternate_on} #{cursor_flag}"), "1 0");
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"C-q"}));
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 3000));
+  EXPECT_EQ(status, 0);
+  ExpectTerminalRestored(session_, 0);
+}
+
+TEST_F(TerminalE2eTest, TerminateSignalRestoresTheTerminal) {
+  Start("tmux-256color", {"--hide-cursor"});
+  int pid = pt::TmuxProgramPid(session_);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 3000));
+  EXPECT_EQ(status, 128 + SIGTERM);  // ended by the signal, as it asked
+  ExpectTerminalRestored(session_, 128 + SIGTERM);
+}
+
+}  // namespace
