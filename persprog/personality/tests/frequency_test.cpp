@@ -1,0 +1,136 @@
+// The frequency plan and the synthesiser words, both ways.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "persprog/personality/frequency.h"
+#include "persprog/personality/image.h"
+#include "persprog/shell/settings.h"
+
+using namespace persprog;
+
+namespace {
+
+void UsePlan(char type, char spacing) {
+  radioType = type;
+  spacingCode = spacing;
+  SetFrequencyPlan();
+}
+
+TEST(FrequencyPlanTest, EveryTypeAndSpacing) {
+  struct Case {
+    char type, spacing;
+    double low, high;
+    int prescaler;
+    double step;
+    bool highSide;
+  };
+  const Case cases[] = {
+      {'0', '1', 66, 88, 64, 12500, true},   {'0', '2', 66, 88, 64, 10000, true},
+      {'0', '3', 66, 88, 64, 12500, true},   {'1', '1', 132, 174, 64, 6250, false},
+      {'1', '2', 132, 174, 64, 5000, false}, {'1', '3', 132, 174, 64, 6250, false},
+      {'2', '1', 390, 520, 128, 6250, false}, {'2', '2', 390, 520, 128, 5000, false},
+      {'2', '3', 390, 520, 128, 6250, false}, {'3', '1', 132, 174, 64, 6250, false},
+      {'3', '2', 132, 174, 64, 5000, false}, {'3', '3', 132, 174, 64, 5000, false},  // the odd cell
+      {'4', '1', 390, 520, 128, 6250, false}, {'4', '2', 390, 520, 128, 5000, false},
+      {'4', '3', 390, 520, 128, 6250, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("type ") + c.type + " spacing " + c.spacing);
+    UsePlan(c.type, c.spacing);
+    EXPECT_EQ(frequencyPlan.bandLow, c.low);
+    EXPECT_EQ(frequencyPlan.bandHigh, c.high);
+    EXPECT_EQ(frequencyPlan.prescaler, c.prescaler);
+    EXPECT_EQ(frequencyPlan.refStep, c.step);
+    EXPECT_EQ(frequencyPlan.highSideIF, c.highSide);
+  }
+}
+
+TEST(FrequencyPlanTest, FamilySettingsThatCannotApplyAreSwitchedOff) {
+  swVersion = 'B';
+  extendedOptions = true;
+  UsePlan('2', '1');
+  EXPECT_EQ(swVersion, 0);
+  EXPECT_TRUE(extendedOptions);
+
+  swVersion = 'A';
+  UsePlan('4', '1');
+  EXPECT_EQ(swVersion, 'A');
+  EXPECT_FALSE(extendedOptions);
+  swVersion = 0;
+}
+
+TEST(FrequencyPlanTest, AnImpossibleTypeOrSpacingStillGivesAUsablePlan) {
+  UsePlan('9', '0');
+  EXPECT_EQ(frequencyPlan.bandLow, 132);
+  EXPECT_EQ(frequencyPlan.refStep, 6250);
+}
+
+// The worked examples, forwards and back.
+TEST(SynthWordTest, WorkedExamplesBothWays) {
+  struct Case {
+    char type, spacing;
+    bool receive;
+    double mhz;
+    double synthHz;
+    uint16_t word;
+    uint8_t lo, hi;
+    bool bit9;
+  };
+  const Case cases[] = {
+      {'0', '3', true, 70.0, 91400000, 0x3910, 0x10, 0x39, false},
+      {'0', '3', false, 70.0, 70000000, 0x2BA0, 0xA0, 0x2B, false},
+      {'1', '3', true, 150.0, 128600000, 0xA0A0, 0xA0, 0xA0, false},
+      {'1', '3', false, 155.0, 155000000, 0xC1A0, 0xA0, 0xC1, false},
+      {'2', '1', true, 450.0, 428600000, 0x0BE0, 0xE0, 0x0B, true},
+      {'2', '1', false, 460.0, 460000000, 0x1F80, 0x80, 0x1F, true},
+      {'3', '2', true, 170.0, 148600000, 0xE818, 0x18, 0xE8, false},
+      {'3', '2', false, 170.0, 170000000, 0x0990, 0x90, 0x09, true},
+      {'4', '3', true, 440.0125, 418612500, 0x05A2, 0xA2, 0x05, true},
+      {'0', '3', true, 88.0, 109400000, 0x4430, 0x30, 0x44, false},  // N 136, A 48
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("type ") + c.type + (c.receive ? " RX " : " TX ") + std::to_string(c.mhz));
+    UsePlan(c.type, c.spacing);
+    double synth = c.receive ? RxSynthFrequency(c.mhz) : TxSynthFrequency(c.mhz);
+    EXPECT_DOUBLE_EQ(synth, c.synthHz);
+    ChannelRecord record;
+    record.SetRxWord(FreqToSynthWord(synth, record.bytes[kRecRxOpt]));
+    EXPECT_EQ(record.RxWord(), c.word);
+    EXPECT_EQ(record.bytes[kRecRxLo], c.lo);
+    EXPECT_EQ(record.bytes[kRecRxHi], c.hi);
+    EXPECT_EQ(record.bytes[kRecRxOpt], c.bit9 ? 0x80 : 0x00);
+    EXPECT_DOUBLE_EQ(SynthWordToFreq(c.word, record.bytes[kRecRxOpt]), c.synthHz);
+  }
+}
+
+TEST(SynthWordTest, OnlyBit7OfTheOptionByteIsEverSet) {
+  UsePlan('2', '1');
+  uint8_t option = 0x29;  // a tone code already there stays
+  FreqToSynthWord(428600000, option);
+  EXPECT_EQ(option, 0xA9);
+  option = 0x80;
+  UsePlan('1', '3');
+  FreqToSynthWord(128600000, option);
+  EXPECT_EQ(option, 0x80);  // never cleared
+}
+
+TEST(SynthWordTest, ClearedReceiveFrequencyGivesWordZero) {
+  for (char type : {'0', '1'}) {
+    UsePlan(type, '3');
+    uint8_t option = 0;
+    EXPECT_EQ(FreqToSynthWord(RxSynthFrequency(0), option), 0);
+    EXPECT_EQ(option, 0);
+  }
+}
+
+TEST(SynthWordTest, TopOfTheUhfBandNeedsAllTenBits) {
+  UsePlan('2', '2');  // 5 kHz step, P = 128: N = 812 at 520 MHz
+  uint8_t option = 0;
+  uint16_t word = FreqToSynthWord(520000000, option);
+  EXPECT_EQ(option, 0x80);
+  EXPECT_EQ(SynthWordToFreq(word, option), 520000000);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "persprog/personality/text_format.h"
+
+#include <cstdio>
+
+namespace persprog {
+
+std::string FixedText(double value, int width, int decimals) {
+  char buffer[64];
+  snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
+  return buffer;
+}
+
+std::string IntText(long value, int width) {
+  char buffer[32];
+  snprintf(buffer, sizeof buffer, "%*ld", width, value);
+  return buffer;
+}
+
+}  // namespace persprog
