@@ -20,8 +20,8 @@ namespace kaltune::testing {
 namespace {
 
 constexpr int kRecord = 128;
-constexpr int kIndexRecords = 8;
-constexpr int kNumbers = kIndexRecords * kRecord / 4;  // 256
+constexpr int kIndexRecords = 16;
+constexpr int kNumbers = kIndexRecords * kRecord / 4;  // 512
 constexpr uint8_t kKindShort = 0, kKindLong = 1, kKindNone = 2;
 
 void PutEntry(std::vector<uint8_t>* file, int n, uint32_t offset, uint8_t kind) {

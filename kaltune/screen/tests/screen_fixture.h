@@ -12,9 +12,9 @@ struct MessageTexts {
   std::map<int, std::string> longTexts;
 };
 
-// Writes a message file at path: index in records 0..7 (numbers up to 255,
+// Writes a message file at path: index in records 0..15 (numbers up to 511,
 // unused numbers marked as "no text" so the index does not end early),
-// short texts from record 8 on, each long text at the start of a record.
+// short texts from record 16 on, each long text at the start of a record.
 void WriteMessageFile(const std::string& path, const MessageTexts& texts);
 
 // The texts the screen kit's tests use: window titles 11 and 12, help lines
