@@ -393,7 +393,9 @@ TEST_F(TerminalE2eTest, WaitingForAKeyCostsUnderOnePercentOfACore) {
   std::cout << "\n";
   RecordProperty("idle_cpu_percent", std::to_string(percent));
   EXPECT_LT(percent, 1.0);
-  if (beforeNs >= 0 && afterNs >= beforeNs) EXPECT_LT(static_cast<double>(afterNs - beforeNs) / 1e9, seconds / 100);
+  if (beforeNs >= 0 && afterNs >= beforeNs) {
+    EXPECT_LT(static_cast<double>(afterNs - beforeNs) / 1e9, seconds / 100);
+  }
 }
 
 // --- Terminal given back ---
