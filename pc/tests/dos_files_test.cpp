@@ -576,7 +576,7 @@ TEST_F(DosFileSave, KillInTheMiddleLeavesTheOldFileAndOneStrayTemporary) {
 // Kills at spread-out moments of whole saves: each one must leave exactly
 // the old bytes or exactly the new ones.
 TEST_F(DosFileSave, KillAtAnyMomentLeavesOldOrNewNeverAMix) {
-  constexpr int kRounds = 12;
+  constexpr int kRounds = 16;
   std::vector<uint8_t> current = Pattern(512 * 1024, 1);
   PutFile("DATA.DAT", current);
   int oldKept = 0, newComplete = 0;
@@ -584,7 +584,7 @@ TEST_F(DosFileSave, KillAtAnyMomentLeavesOldOrNewNeverAMix) {
     std::vector<uint8_t> next = Pattern(512 * 1024, uint8_t(round + 2));
     pid_t pid = fork();
     if (pid == 0) _exit(pc::SaveWholeFile("DATA.DAT", next));
-    usleep(useconds_t(round * 700));
+    usleep(useconds_t(round * 250));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
