@@ -132,7 +132,7 @@ constexpr int kDosNoMoreFiles = 18;
 int FindFirst(std::string_view mask, uint8_t attr, SearchRec* rec);
 int FindNext(SearchRec* rec);
 
-// Path expansion (Pascal FExpand): an absolute, normalised host path ('/',
+// Path expansion (FExpand): an absolute, normalised host path ('/',
 // no "." or ".."); components that exist are given as the host spells them.
 // A trailing separator is kept.
 std::string FExpand(std::string_view path);
