@@ -125,7 +125,7 @@ class PersonalityThread : public ::testing::Test {
     for (size_t i = 0; i < keys.size(); i += 10) {
       size_t end = std::min(keys.size(), i + 10);
       PushKeys(std::vector<std::string>(keys.begin() + static_cast<long>(i), keys.begin() + static_cast<long>(end)));
-      ASSERT_TRUE(pt::WaitIdle());
+      pt::WaitIdle();  // false once the routine has ended
     }
   }
   // Ends the routine (Esc from now on) and waits for it.

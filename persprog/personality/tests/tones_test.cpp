@@ -1,0 +1,211 @@
+// The tone table, the tone menu with its scrolling lists, the idle scroll
+// hint, and the tone field the channel editor gets back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "persprog/personality/tests/personality_fixture.h"
+#include "persprog/personality/tones.h"
+
+using namespace persprog;
+using namespace persprog_test;
+
+namespace {
+
+TEST(ToneTableTest, CodesAndTheirValues) {
+  BuildToneTable();
+  struct Case {
+    int code;
+    double value;
+  };
+  const Case cases[] = {{0, 0},     {1, 67.0},  {8, 88.5},   {12, 100.0}, {38, 250.3},
+                        {39, 994},  {40, 995},  {41, 23},    {54, 74},    {80, 271},
+                        {123, 754}, {124, 996}, {126, 998},  {127, 999}};
+  for (const Case& c : cases) EXPECT_EQ(ToneTable[c.code], c.value) << "code " << c.code;
+  // Ascending inside each kind, and every value identifies its code.
+  for (int i = kFirstCtcss + 1; i <= kLastCtcss; ++i) EXPECT_GT(ToneTable[i], ToneTable[i - 1]);
+  for (int i = kFirstDcs + 1; i <= kLastDcs; ++i) EXPECT_GT(ToneTable[i], ToneTable[i - 1]);
+  std::set<long> tenths;
+  for (double v : ToneTable) tenths.insert(std::lround(v * 10));
+  EXPECT_EQ(tenths.size(), static_cast<size_t>(kToneCodes));
+  for (int i = 0; i < kToneCodes; ++i) EXPECT_EQ(ToneCodeOf(ToneTable[i]), i);
+}
+
+TEST(ScrollHintTest, DrawsOnlyAtItsTwoCountsAndWraps) {
+  pt::StartHeadless();
+  StartScreenKit();
+  pc::crt::ClrScr();
+  uint16_t counter = 0;
+  for (int i = 1; i < kHintBlinkCount; ++i) ScrollHint(counter);
+  EXPECT_EQ(pt::ScreenRow(23), std::string(80, ' '));
+  ScrollHint(counter);
+  const std::string hint = std::string("Use ") + char(25) + " key to scroll past bottom of menu window for further options";
+  EXPECT_EQ(pt::ScreenRow(23).substr(0, hint.size()), hint);
+  EXPECT_EQ(pt::AttrAt(23, 1), static_cast<uint8_t>(DoubleFrame.barAttr + 128));
+  EXPECT_EQ(pt::AttrAt(23, 80), static_cast<uint8_t>(DoubleFrame.barAttr + 128));  // the cleared rest too
+  EXPECT_EQ(pc::crt::TextAttr, DoubleFrame.exitAttr);
+  while (counter != kHintSteadyCount - 1) ScrollHint(counter);
+  EXPECT_EQ(pt::AttrAt(23, 1), static_cast<uint8_t>(DoubleFrame.barAttr + 128));
+  ScrollHint(counter);
+  EXPECT_EQ(pt::AttrAt(23, 1), DoubleFrame.barAttr);
+  counter = 0xFFFF;
+  ScrollHint(counter);
+  EXPECT_EQ(counter, 0);
+  pt::StopHeadless();
+}
+
+// The list box of the RX menu: frame at column 37, row 5; list row r on
+// screen row 5 + r from column 38.
+constexpr int kListColumn = 38;
+int ListRow(int r) { return 5 + r; }
+std::string ListText(int r) { return At(ListRow(r), kListColumn, 5); }
+bool Highlighted(int r) { return pt::AttrAt(ListRow(r), kListColumn) == SingleFrame.barAttr; }
+
+using ToneMenuThread = PersonalityThread;
+
+TEST_F(ToneMenuThread, CtcssListScrollsAtBothEnds) {
+  double value = -1;
+  Run([&] { value = ToneMenu("RX"); });
+  Feed({"Down", "Enter"});
+  EXPECT_EQ(ListText(1), "67.0 ");
+  EXPECT_EQ(ListText(14), "107.2");
+  EXPECT_TRUE(Highlighted(1));
+  EXPECT_EQ(pt::ScreenRow(23).find("keys to select CTCSS option, press <CR> to accept"), 12u);
+
+  Feed({"Up"});  // at the top of the table: stays on row 1, no wrap
+  EXPECT_TRUE(Highlighted(1));
+  EXPECT_FALSE(Highlighted(14));
+  EXPECT_EQ(ListText(1), "67.0 ");
+
+  Feed(Repeat("Down", 14));  // wraps once: scrolled by one, bar on the last row
+  EXPECT_EQ(ListText(1), "71.9 ");
+  EXPECT_EQ(ListText(14), "110.9");
+  EXPECT_TRUE(Highlighted(14));
+
+  Feed(Repeat("Down", 23));  // offset 24: the end of the CTCSS tones
+  EXPECT_EQ(ListText(14), "250.3");
+  Feed({"Down"});
+  EXPECT_EQ(ListText(1), "156.7");
+  EXPECT_EQ(ListText(14), "250.3");
+  EXPECT_TRUE(Highlighted(14));
+
+  Feed({"Up"});  // inside the list Up only moves the bar
+  EXPECT_TRUE(Highlighted(13));
+  EXPECT_EQ(ListText(13), "241.8");
+  Feed({"Enter"});
+  Finish();
+  EXPECT_DOUBLE_EQ(value, 241.8);
+  EXPECT_FALSE(abortFlag);
+}
+
+TEST_F(ToneMenuThread, DcsListRunsToTheLastCodeOfTheTable) {
+  double value = -1;
+  Run([&] { value = ToneMenu("RX"); });
+  Feed({"Down", "Down", "Enter"});
+  EXPECT_EQ(ListText(1).substr(0, 3), " 23");
+  EXPECT_EQ(ListText(14).substr(0, 3), " 74");
+  Feed(Repeat("Down", 13 + 26));  // offset 66
+  EXPECT_EQ(ListText(14).substr(0, 3), "271");  // where the list once stopped
+  Feed(Repeat("Down", 43));
+  EXPECT_EQ(ListText(14).substr(0, 3), "754");
+  EXPECT_EQ(ListText(1).substr(0, 3), "627");
+  Feed({"Down"});
+  EXPECT_EQ(ListText(14).substr(0, 3), "754");
+  EXPECT_TRUE(Highlighted(14));
+  Feed({"Enter"});
+  Finish();
+  EXPECT_DOUBLE_EQ(value, 754);
+  EXPECT_EQ(ToneCodeOf(value), kLastDcs);
+}
+
+// Each idle step of the list is one key poll of 2 ms: the hint comes after
+// 3 s of an idle list, blinking, and turns steady at 5 s.
+TEST_F(ToneMenuThread, ScrollHintComesAfterSecondsOfAnIdleList) {
+  Run([] { ToneMenu("TX"); });
+  Feed({"Down", "Enter"});
+  const std::string selectHint = "keys to select CTCSS option,";
+  const std::string scrollHint = "key to scroll past bottom of menu window";
+  const uint8_t blinking = static_cast<uint8_t>(DoubleFrame.barAttr + 128);
+  pt::Idle(2998);
+  ASSERT_TRUE(pt::WaitIdle());
+  EXPECT_NE(pt::ScreenRow(23).find(selectHint), std::string::npos);
+  pt::Idle(2);
+  ASSERT_TRUE(pt::WaitIdle());
+  EXPECT_NE(pt::ScreenRow(23).find(scrollHint), std::string::npos);
+  EXPECT_EQ(pt::AttrAt(23, 1), blinking);
+  pt::Idle(1998);
+  ASSERT_TRUE(pt::WaitIdle());
+  EXPECT_EQ(pt::AttrAt(23, 1), blinking);
+  pt::Idle(2);
+  ASSERT_TRUE(pt::WaitIdle());
+  EXPECT_NE(pt::ScreenRow(23).find(scrollHint), std::string::npos);
+  EXPECT_EQ(pt::AttrAt(23, 1), DoubleFrame.barAttr);
+  Finish();
+}
+
+TEST_F(ToneMenuThread, ValueBoxShowsTheChannelsToneOrOneHundred) {
+  struct Case {
+    double viewTone;
+    const char* shown;
+  };
+  const Case cases[] = {{88.5, "88.5"}, {0, "100.0"}, {23, "23.0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    currentChannel = 1;
+    ChannelView[1].rxTone = c.viewTone;
+    int code = -1;
+    Run([&] { code = ToneEntry("RX", 5, 24); });
+    ASSERT_TRUE(pt::WaitIdle());
+    EXPECT_EQ(At(5, 24, std::string(c.shown).size()), c.shown);
+    EXPECT_EQ(pt::AttrAt(5, 24), SingleFrame.barAttr);
+    EXPECT_EQ(pt::CharAt(4, 23), SingleFrame.topLeft);
+    Finish();  // Esc in the menu
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(abortFlag);
+  }
+}
+
+using ToneEntryScreen = PersonalityScreen;
+
+TEST_F(ToneEntryScreen, ChoicesGiveCodeAndField) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;
+    int code;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"no option", {"Enter"}, 0, " 0.0 "},
+      {"external", {"Down", "Down", "Down", "Enter"}, 127, "999   "},
+      {"Up wraps to external", {"Up", "Enter"}, 127, "999   "},
+      {"CTCSS 88.5", Join({{"Down", "Enter"}, Repeat("Down", 7), {"Enter"}}), 8, "88.5 "},
+      {"DCS top row", {"Down", "Down", "Enter", "Enter"}, 41, " 23   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    abortFlag = false;
+    pc::crt::ClrScr();
+    PushKeys(c.keys);
+    int code = ToneEntry("TX", 6, 47);
+    EXPECT_FALSE(pt::KeysExhausted());
+    EXPECT_FALSE(abortFlag);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(At(6, 47, std::string(c.field).size()), c.field);
+    EXPECT_EQ(pt::ScreenRow(23), std::string(80, ' '));  // hint line cleared
+    EXPECT_EQ(menuItems[0], "");
+  }
+}
+
+TEST_F(ToneEntryScreen, EscInTheListLeavesTheFieldAsItWas) {
+  pc::crt::GotoXY(47, 6);
+  pc::crt::Write("ext  ");
+  PushKeys({"Down", "Enter", "Down", "Esc"});
+  EXPECT_EQ(ToneEntry("TX", 6, 47), 0);
+  EXPECT_TRUE(abortFlag);
+  EXPECT_EQ(At(6, 47, 5), "ext  ");
+  EXPECT_EQ(pt::CharAt(5, 46), ' ');  // the value box is gone
+  EXPECT_FALSE(pt::KeysExhausted());
+}
+
+}  // namespace
