@@ -88,13 +88,16 @@ bool TmuxAvailable() {
   return Run({"tmux", "-V"}, &out) == 0 && out.rfind("tmux", 0) == 0;
 }
 
-static bool WriteConfig(const std::string& path, const TmuxOptions& options) {
-  std::ofstream file(path);
+static bool WriteConfig(const std::string& dir, const TmuxOptions& options) {
+  std::ofstream file(dir + "/tmux.conf");
   file << "set -g escape-time 0\n"
        << "set -g status off\n"
        << "set -g remain-on-exit on\n"
        << "set -g default-terminal '" << options.term << "'\n"
-       << "set -g history-limit 0\n";
+       << "set -g history-limit 0\n"
+       << "set -g monitor-bell on\n"
+       << "set -g bell-action any\n"
+       << "set-hook -g alert-bell 'run-shell \"echo bell >> " << dir << "/bells\"'\n";
   return static_cast<bool>(file);
 }
 
@@ -110,7 +113,7 @@ bool StartTmux(TmuxSession* session, const TmuxOptions& options, std::string* er
                     std::string(dir + strlen("/tmp/pctmux-"));
   session->target = "main:0.0";
   std::string config = session->dir + "/tmux.conf";
-  if (!WriteConfig(config, options)) {
+  if (!WriteConfig(session->dir, options)) {
     *error = "cannot write " + config;
     return false;
   }
@@ -136,7 +139,7 @@ void StopTmux(TmuxSession* session) {
   if (session->running) Tmux(*session, {"kill-server"});
   session->running = false;
   if (!session->dir.empty()) {
-    for (const char* name : {"/tmux.conf", "/status", "/status.new"}) unlink((session->dir + name).c_str());
+    for (const char* name : {"/tmux.conf", "/status", "/status.new", "/bells"}) unlink((session->dir + name).c_str());
     rmdir(session->dir.c_str());
     session->dir.clear();
   }
@@ -233,6 +236,13 @@ bool TmuxWaitForExit(const TmuxSession& session, int* status, unsigned timeoutMs
     if (NowMs() >= deadline) return false;
     SleepMs(kPollIntervalMs);
   }
+}
+
+int TmuxBellCount(const TmuxSession& session) {
+  std::ifstream file(session.dir + "/bells");
+  int count = 0;
+  for (std::string line; std::getline(file, line);) ++count;
+  return count;
 }
 
 // --- Reading a capture with escapes ---

@@ -64,6 +64,10 @@ int TmuxProgramPid(const TmuxSession& session);
 // Waits until the program has ended and the wrapper with it; the status is
 // the program's exit code, or 128 + the signal that ended it.
 bool TmuxWaitForExit(const TmuxSession& session, int* status, unsigned timeoutMs);
+// Bells the pane has rung so far (tmux's alert-bell hook; bells that come
+// in one burst of output count once).
+int TmuxBellCount(const TmuxSession& session);
+
 // What the wrapper prints when the program has ended.
 std::string TmuxExitMarker(int status);
 

@@ -2,6 +2,7 @@
 // in tmux, typed at with send-keys, its screen read with capture-pane and its
 // key log read from a file.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -365,6 +366,44 @@ TEST_F(TerminalE2eTest, SmallTerminalGetsAMessageUntilItGrows) {
   // Keys still come through.
   ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F1"}));
   EXPECT_EQ(WaitForKey(0), "key 3B00");
+}
+
+// Ten tones 50 ms apart: a bell for each would be ten.
+TEST_F(TerminalE2eTest, BellRingsAtMostAFewTimesASecond) {
+  Start("tmux-256color");
+  ASSERT_TRUE(pt::TmuxSendText(session_, "b"));
+  ASSERT_EQ(WaitForKey(0), "key 3062");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  int bells = pt::TmuxBellCount(session_);
+  std::cout << "ten tones in 0.5 s rang the bell " << bells << " times\n";
+  EXPECT_GE(bells, 1);
+  EXPECT_LE(bells, 3);
+}
+
+// Without a usable terminal the program says why instead of starting.
+TEST(TerminalOpenTest, NoTerminalGivesAClearReason) {
+  std::string command = PcdemoPath() + " </dev/null 2>&1";
+  FILE* output = popen(command.c_str(), "r");
+  ASSERT_NE(output, nullptr);
+  std::string text;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, output)) text.append(buffer, n);
+  int status = pclose(output);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(text.find("needs a terminal: its standard input is not one"), std::string::npos) << text;
+}
+
+TEST_F(TerminalE2eTest, UnknownTerminalTypeGivesAClearReason) {
+  pt::TmuxOptions options;
+  options.command = {"env", "TERM=no-such-terminal", PcdemoPath()};
+  options.workDir = dir_;
+  std::string error;
+  ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 3000));
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(pt::TmuxWaitForText(session_, "the terminal type 'no-such-terminal' (TERM) is not known", 1000))
+      << pt::TmuxCapture(session_);
 }
 
 // --- Idle ---

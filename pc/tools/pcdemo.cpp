@@ -9,7 +9,8 @@
 //   row 12, columns 0, 3, 6, 9: blinking attributes 8Fh, 9Eh, C7h, F0h
 //   row 14: "Last key: XXXX"; rows 16-23 the last eight keys
 // Each key read is appended to the key log as "key XXXX" (the BIOS word in
-// hex). Ctrl-Q (or the Nth key with --exit-after N) leaves with status 0.
+// hex). The key b starts ten tones 50 ms apart (the host's bell limit shows).
+// Ctrl-Q (or the Nth key with --exit-after N) leaves with status 0.
 // --idle only waits for keys, drawing nothing after the first screen.
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,9 @@
 #include <string>
 
 #include "pc/bios_keyboard.h"
+#include "pc/clock.h"
 #include "pc/machine.h"
+#include "pc/speaker.h"
 #include "pc/video.h"
 
 namespace {
@@ -83,6 +86,15 @@ void ShowKey(uint16_t key, long count) {
   pc::BiosSetCursorPos(static_cast<uint8_t>(kLastKeyRow), 14);
 }
 
+void RingTones() {
+  for (int i = 0; i < 10; ++i) {
+    pc::Sound(880);
+    pc::Delay(10);
+    pc::NoSound();
+    pc::Delay(40);
+  }
+}
+
 bool ParseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     bool hasValue = i + 1 < argc;
@@ -133,6 +145,7 @@ int main(int argc, char** argv) {
       fflush(log);
     }
     if (!options.idle) ShowKey(key, count);
+    if ((key & 0xFF) == 'b') RingTones();
     if (key == kCtrlQ || (options.exitAfter > 0 && count >= options.exitAfter)) break;
   }
   pc::StopMachine();
