@@ -1,0 +1,42 @@
+// Start and end of kaltune: the units in their start order, Startup (the
+// message file, the "300" switch, the status bar, an empty radio data
+// image, the band table and the configuration) and the shutdown.
+//
+// Files beside the program: when the program path holds "KALTUNE.EXE",
+// its first occurrence is replaced by the file's name, as on DOS;
+// otherwise the name goes into the program's directory. The message file
+// is looked for there, then in the current directory; the configuration
+// first in the current directory, then beside the program.
+//
+// Callers may rely on: Startup returns false only when no message file
+// could be loaded, and then has written "Fatal Error: Message file not
+// found" to standard output and changed nothing on the screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kaltune {
+
+constexpr const char* kProgramFileName = "KALTUNE.EXE";
+constexpr const char* kMessageFileName = "KALTUNE.MSG";
+constexpr const char* kMessageFileMissing = "Fatal Error: Message file not found";
+constexpr const char* kMode300Switch = "300";
+
+// True when the first argument is exactly "300".
+extern bool mode300;
+
+// The name of a file beside the program at programPath.
+std::string BesideProgram(std::string_view programPath, std::string_view fileName);
+
+// Task switcher, window system, message unit, keyboard queue, serial
+// driver, printer device, print spooler; and the shell's own state reset.
+void StartUnits();
+
+bool Startup();
+
+// Writes the configuration when it changed, gives the yield vector back,
+// hides the top window and clears the screen.
+void Shutdown();
+
+}  // namespace kaltune

@@ -1,0 +1,111 @@
+#include "kaltune/shell/status_bar.h"
+
+#include <cstdio>
+#include <string>
+
+#include "kaltune/data/radio_image.h"
+#include "kaltune/screen/task_switcher.h"
+#include "kaltune/screen/windows.h"
+#include "kaltune/shell/messages.h"
+#include "kaltune/shell/shell_hooks.h"
+#include "kaltune/shell/startup.h"
+#include "pc/clock.h"
+
+namespace kaltune {
+
+ClockRecord clockRecord;
+
+namespace {
+
+constexpr int kSeparatorColumns[] = {0, 32, 38, 58, 70, 79};
+constexpr char kSeparator[] = "\xB3";
+constexpr uint32_t kNothingShown = 0xFFFFFFFF;
+
+struct {
+  uint32_t lastMinute = kNothingShown;  // date and minute of the day, so no change slips by
+  uint32_t lastSecond = kNothingShown;
+  uint8_t lastTick = 0;
+} bar;
+
+std::string TwoDigits(unsigned value) {
+  char text[4];
+  snprintf(text, sizeof text, "%02u", value % 100);
+  return text;
+}
+
+uint16_t PackedDate() {
+  return static_cast<uint16_t>(clockRecord.day + clockRecord.month * 32 + clockRecord.yearsSince1980 * 512);
+}
+
+void ShowPrintingIndicator() {
+  std::string_view text = MessageText(kPrintingMessage);
+  bool busy = shellHooks.spoolerHasText != nullptr && shellHooks.spoolerHasText();
+  StatusText(kStatusPrinting, static_cast<int>(text.size()), busy ? text : std::string_view());
+}
+
+}  // namespace
+
+void ReadClock() {
+  // Date, time, date: when midnight falls between the reads, the time is
+  // read again, so the bar never pairs the new time with yesterday.
+  pc::DosDate date = pc::GetDate();
+  pc::DosTime time = pc::GetTime();
+  pc::DosDate after = pc::GetDate();
+  if (after.day != date.day || after.month != date.month || after.year != date.year) {
+    time = pc::GetTime();
+    date = after;
+  }
+  unsigned y = date.year % 100;
+  clockRecord.yearsSince1980 = static_cast<uint16_t>(y < 80 ? y + 20 : y - 80);
+  clockRecord.month = date.month;
+  clockRecord.day = date.day;
+  clockRecord.hours = time.hour;
+  clockRecord.minutes = time.minute;
+  clockRecord.seconds = time.second;
+}
+
+void DrawStatusBar() {
+  StatusText(0, 80, "");
+  for (int column : kSeparatorColumns) StatusText(column, 1, kSeparator);
+  std::string_view title = MessageText(kTitleMessage);
+  StatusText(kStatusTitle, static_cast<int>(title.size()), title);
+  StatusText(kStatusVersion, 5, kVersionText);
+  StatusText(kStatusMode300, 4, mode300 ? kMode300Text : "");
+}
+
+void ResetStatusClock() {
+  bar.lastMinute = kNothingShown;
+  bar.lastSecond = kNothingShown;
+}
+
+void BackgroundPass() {
+  uint8_t tick = static_cast<uint8_t>(pc::BiosTicks());
+  if (tick == bar.lastTick) {
+    if (shellHooks.spoolerSendByte != nullptr) shellHooks.spoolerSendByte();
+    return;
+  }
+  bar.lastTick = tick;
+  if (pc::GetTime().second != bar.lastSecond) {
+    ReadClock();
+    bar.lastSecond = clockRecord.seconds;
+    StatusText(kStatusSeconds, 2, TwoDigits(clockRecord.seconds));
+    uint32_t minute = uint32_t{PackedDate()} << 16 | uint32_t(clockRecord.hours * 60 + clockRecord.minutes);
+    if (minute != bar.lastMinute) {
+      bar.lastMinute = minute;
+      StatusText(kStatusDate, kStatusDateWidth, DateStampText(PackedDate(), true));
+      StatusText(kStatusTime, kStatusTimeWidth,
+                 TwoDigits(clockRecord.hours) + ":" + TwoDigits(clockRecord.minutes) + ":" +
+                     TwoDigits(clockRecord.seconds));
+    }
+  }
+  ShowPrintingIndicator();
+}
+
+void BackgroundTask() {
+  for (;;) {
+    BackgroundPass();
+    Yield();
+  }
+}
+
+}  // namespace kaltune

@@ -1,0 +1,152 @@
+#include "kaltune/shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "kaltune/data/radio_image.h"
+#include "kaltune/shell/band_table.h"
+#include "kaltune/shell/config.h"
+#include "kaltune/shell/messages.h"
+#include "kaltune/shell/tests/shell_fixture.h"
+#include "pc/testing/headless_harness.h"
+
+namespace kaltune {
+namespace {
+
+namespace ht = pc::testing;
+using testing::FileExists;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+TEST(BesideProgramTest, ReplacesTheProgramNameOrUsesItsDirectory) {
+  struct Case {
+    const char* program;
+    const char* expected;
+  } cases[] = {
+      {"C:\\TOOLS\\KALTUNE.EXE", "C:\\TOOLS\\KALTUNE.MSG"},
+      {"/opt/kt/KALTUNE.EXE", "/opt/kt/KALTUNE.MSG"},
+      {"/opt/kt/kaltune", "/opt/kt/KALTUNE.MSG"},
+      {"C:\\TOOLS\\KT.EXE", "C:\\TOOLS\\KALTUNE.MSG"},
+      {"kaltune", "KALTUNE.MSG"},
+      {"KALTUNE.EXE", "KALTUNE.MSG"},
+      {"", "KALTUNE.MSG"},
+      {"/a/KALTUNE.EXE/KALTUNE.EXE", "/a/KALTUNE.MSG/KALTUNE.EXE"},  // the first one only
+  };
+  for (const Case& c : cases) EXPECT_EQ(BesideProgram(c.program, "KALTUNE.MSG"), c.expected) << c.program;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { tree_.Enter(); }
+  void TearDown() override {
+    if (started_) ht::StopHeadless();
+    CloseMessages();
+    tree_.Leave();
+  }
+  bool Start(const ht::HeadlessOptions& options) {
+    ht::StartHeadless(options);
+    started_ = true;
+    StartUnits();
+    return Startup();
+  }
+  std::string StatusBar() { return ht::ScreenRow(1); }
+
+  testing::ProgramTree tree_;
+  bool started_ = false;
+};
+
+TEST_F(StartupTest, FindsTheMessageFileBesideTheProgramFromAnotherDirectory) {
+  ASSERT_TRUE(testing::CopyBuiltMessages(tree_.bin + "KALTUNE.MSG"));
+  ASSERT_TRUE(Start(tree_.Options()));
+  EXPECT_EQ(StatusBar().substr(1, MessageText(10).size()), MessageText(10));
+  EXPECT_EQ(ht::CapturedStdout(), "");
+}
+
+TEST_F(StartupTest, FindsTheMessageFileBesideAProgramCalledKaltuneExe) {
+  ASSERT_TRUE(testing::CopyBuiltMessages(tree_.bin + "KALTUNE.MSG"));
+  EXPECT_TRUE(Start(tree_.Options("KALTUNE.EXE")));
+}
+
+TEST_F(StartupTest, FallsBackToTheMessageFileInTheCurrentDirectory) {
+  ASSERT_TRUE(testing::CopyBuiltMessages(tree_.work + "KALTUNE.MSG"));
+  EXPECT_TRUE(Start(tree_.Options()));
+}
+
+TEST_F(StartupTest, WithoutAMessageFileSaysSoOnStandardOutputAndTouchesNothing) {
+  ht::StartHeadless(tree_.Options());
+  started_ = true;
+  StartUnits();
+  std::string before = ht::ScreenText();
+  EXPECT_FALSE(Startup());
+  EXPECT_EQ(ht::CapturedStdout(), "Fatal Error: Message file not found");
+  EXPECT_EQ(ht::ScreenText(), before);
+  EXPECT_FALSE(FileExists(tree_.work + "KALTUNE.CFG"));
+}
+
+TEST_F(StartupTest, OnlyAnExact300SwitchesMode300On) {
+  ASSERT_TRUE(testing::CopyBuiltMessages(tree_.bin + "KALTUNE.MSG"));
+  struct Case {
+    std::vector<std::string> args;
+    bool on;
+  } cases[] = {
+      {{"300"}, true},     {{"300", "x"}, true}, {{}, false},        {{"3000"}, false},
+      {{"300x"}, false},   {{" 300"}, false},    {{"300 "}, false},  {{"0300"}, false},
+      {{"30"}, false},     {{"x", "300"}, false}, {{"/300"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.args.empty() ? "(none)" : "\"" + c.args[0] + "\"";
+    ASSERT_TRUE(Start(tree_.Options("kaltune", c.args))) << name;
+    EXPECT_EQ(mode300, c.on) << name;
+    EXPECT_EQ(StatusBar().substr(39, 4), c.on ? "300 " : "    ") << name;
+    ht::StopHeadless();
+    started_ = false;
+    CloseMessages();
+  }
+}
+
+TEST_F(StartupTest, PrefersTheConfigurationInTheCurrentDirectory) {
+  ASSERT_TRUE(testing::CopyBuiltMessages(tree_.bin + "KALTUNE.MSG"));
+  std::vector<uint8_t> here(kConfigFileBytes, 0), beside(kConfigFileBytes, 0);
+  here[kCfgComPort] = 1;
+  beside[kCfgPrinterPort] = 2;
+  WriteBytes(tree_.work + "KALTUNE.CFG", here);
+  WriteBytes(tree_.bin + "KALTUNE.CFG", beside);
+  ASSERT_TRUE(Start(tree_.Options()));
+  EXPECT_EQ(ConfigByte(kCfgComPort), 1);
+  EXPECT_EQ(ConfigByte(kCfgPrinterPort), 0);
+}
+
+TEST_F(StartupTest, ReadsTheConfigurationBesideTheProgramWhenTheCurrentDirectoryHasNone) {
+  ASSERT_TRUE(testing::CopyBuiltMessages(tree_.bin + "KALTUNE.MSG"));
+  std::vector<uint8_t> beside(kConfigFileBytes, 0);
+  beside[kCfgToneDisplay] = 1;
+  beside[kCfgDataMask] = 5;
+  memcpy(&beside[kCfgDataMask + 1], "R*.DA", 5);
+  WriteBytes(tree_.bin + "KALTUNE.CFG", beside);
+  ASSERT_TRUE(Start(tree_.Options()));
+  EXPECT_EQ(ConfigByte(kCfgToneDisplay), 1);
+  EXPECT_EQ(config.rememberedMask, "R*.DA");
+  EXPECT_FALSE(config.configChanged);
+  EXPECT_FALSE(FileExists(tree_.work + "KALTUNE.CFG"));  // written only when it changes
+}
+
+TEST_F(StartupTest, WithoutAnyConfigurationWritesAZeroOneHereAndTheMaskIsEmpty) {
+  ASSERT_TRUE(testing::CopyBuiltMessages(tree_.bin + "KALTUNE.MSG"));
+  ASSERT_TRUE(Start(tree_.Options()));
+  EXPECT_EQ(ReadBytes(tree_.work + "KALTUNE.CFG"), std::vector<uint8_t>(kConfigFileBytes, 0));
+  EXPECT_FALSE(FileExists(tree_.bin + "KALTUNE.CFG"));
+  EXPECT_EQ(config.rememberedMask, "");
+}
+
+TEST_F(StartupTest, StartsWithAnEmptyImageAndTheBandTableOfTheMessageFile) {
+  testing::WriteShortMessages(tree_.bin + "KALTUNE.MSG",
+                              {{10, "T"}, {11, "N"}, {12, "H"}, {350, "100;200;x;4"}, {351, "ab"}});
+  imageState.image.fill(0x55);
+  ASSERT_TRUE(Start(tree_.Options()));
+  EXPECT_EQ(ImageLength(), 28 + 18 + 14);
+  EXPECT_EQ(imageState.image[kHdrChannelCount], 1);
+  ASSERT_EQ(bandTable.count, 1);
+  EXPECT_EQ(bandTable.rows[0].value, (std::array<int32_t, 6>{100, 200, 0, 4, 0, 0}));
+}
+
+}  // namespace
+}  // namespace kaltune
