@@ -3,20 +3,19 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/bios_keyboard.h"
-#include "pc/crt.h"
 #include "pc/machine.h"
+#include "persprog/shell/main_menu.h"
 
-// Until the program's units land: a screen that says so, ended by any key.
 int PersprogMain(int argc, char** argv) {
   std::string error;
   if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) {
     fprintf(stderr, "persprog: %s\n", error.c_str());
     return 1;
   }
-  pc::crt::ClrScr();
-  pc::crt::WriteLn("persprog");
-  pc::crt::ReadKey();
+  int exitCode = persprog::RunShell();
+  // The screen goes with the terminal's text page; the goodbye line stays
+  // in the user's terminal, on a line of its own.
+  pc::StdOutWrite(persprog::GoodbyeLine() + "\n");
   pc::StopMachine();
-  return 0;
+  return exitCode;
 }

@@ -50,4 +50,10 @@ void ClearBody();
 // other key try again (an extended key returns 0 and is consumed whole).
 char DiskErrorBox(int ioResult);
 
+// After a job whose transfer found no programming box (linkFailed): at
+// column 17, row 15 "Program Aborted Check module connected to COM" and the
+// COM digit, two ErrorBeeps 500 ms apart, then a pause of 10 seconds that a
+// key (taken and thrown away) ends early.
+void LinkFailureNotice();
+
 }  // namespace persprog

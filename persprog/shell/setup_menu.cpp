@@ -1,0 +1,125 @@
+#include "persprog/shell/setup_menu.h"
+
+#include "pc/crt.h"
+#include "persprog/screenkit/screenkit.h"
+#include "persprog/shell/data_source_menu.h"
+#include "persprog/shell/model_check.h"
+#include "persprog/shell/screen.h"
+#include "persprog/shell/settings.h"
+
+namespace persprog {
+
+enum SetupRow { kRowPort = 1, kRowVersionOrEeprom = 2, kRowReadWrite = 3, kRowExit = 4 };
+
+static constexpr int kPromptColumn = 10;
+static constexpr int kPromptRow = 5;
+
+static void Prompt(const std::string& text) {
+  pc::crt::GotoXY(kPromptColumn, kPromptRow);
+  pc::crt::Write(text);
+}
+
+static bool HasSoftwareVersion() { return radioType == '3' || radioType == '4'; }
+
+// A two-row list under the setup menu. Esc discards its box and gives 0;
+// a choice is applied by the caller, then the status line is redrawn and
+// the box restored.
+static int PickSecondList(const char* first, const char* second, int width, int bar,
+                          ScreenRegion*& box) {
+  menuItems[1] = first;
+  menuItems[2] = second;
+  int choice = PickMenu(kColumnCentre, 10, width, 2, bar, menuItems, box, SingleFrame);
+  if (choice == kEscResult) {
+    DiscardRegion(box);
+    return 0;
+  }
+  return choice;
+}
+
+static void CloseSecondList(ScreenRegion*& box) {
+  DrawStatusLine();
+  RestoreRegion(box);
+}
+
+// Each returns false when its list was left with Esc.
+static bool ChoosePort() {
+  Prompt(std::string("Comms now set on COM") + static_cast<char>(portIndex + '1') + ":");
+  ScreenRegion* box = nullptr;
+  int choice = PickSecondList("1:COM1", "2:COM2", 6, portIndex + 1, box);
+  if (choice == 0) return false;
+  portIndex = static_cast<int16_t>(choice - 1);
+  CloseSecondList(box);
+  return true;
+}
+
+static bool ChooseSoftwareVersion() {
+  eepromType = '2';
+  Prompt("Select software version");
+  ScreenRegion* box = nullptr;
+  int choice = PickSecondList("A", "B", 3, swVersion == 'B' ? 2 : 1, box);
+  if (choice == 0) return false;
+  swVersion = choice == 2 ? 'B' : 'A';
+  CloseSecondList(box);
+  return true;
+}
+
+static bool ChooseEeprom() {
+  swVersion = 0;
+  Prompt("Select the EEPROM to program");
+  ScreenRegion* box = nullptr;
+  int choice = PickSecondList("1", "2", 3, eepromType - '0', box);
+  if (choice == 0) return false;
+  eepromType = choice == 2 ? '2' : '1';
+  CloseSecondList(box);
+  return true;
+}
+
+// Draws the setup list and returns the row chosen (Esc counts as Exit).
+static int PickSetupRow(int bar) {
+  for (int i = 1; i <= kMenuRows; ++i) SetRowMark(menuItems, i, ' ');
+  pc::crt::GotoXY(kPromptColumn, kPromptRow);
+  pc::crt::ClrEol();
+  menuItems[0] = " Setup ";
+  menuItems[1] = "1.  Select Comm's Port";
+  menuItems[2] = HasSoftwareVersion() ? "2.  Select Software Version" : "2.  Select Eeprom to program";
+  menuItems[3] = "3.  Read/Write Eeprom";
+  menuItems[4] = "4.  Exit";
+  ScreenRegion* box = nullptr;
+  int choice = PickMenu(kColumnCentre, 9, 32, 4, bar, menuItems, box, DoubleFrame);
+  menuItems[0].clear();
+  DiscardRegion(box);
+  return choice == kEscResult ? kRowExit : choice;
+}
+
+void SetupMenu() {
+  ClearBody();
+  UnpackSetup();
+  modelNumber = ModelCheck();
+  DrawHeader();
+  DrawStatusLine();
+  if (abortFlag) return;
+  int bar = kRowVersionOrEeprom;
+  for (;;) {
+    int choice = PickSetupRow(bar);
+    bar = choice + 1;
+    switch (choice) {
+      case kRowPort:
+        if (!ChoosePort()) return;
+        break;
+      case kRowVersionOrEeprom:
+        if (!(HasSoftwareVersion() ? ChooseSoftwareVersion() : ChooseEeprom())) return;
+        break;
+      case kRowReadWrite:
+        PackSetup();
+        DataSourceMenu();
+        abortFlag = false;
+        DrawHeader();
+        break;
+      default:
+        PackSetup();
+        return;
+    }
+  }
+}
+
+}  // namespace persprog

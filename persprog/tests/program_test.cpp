@@ -1,0 +1,338 @@
+// The whole program run headless in a fresh directory: start-up and the
+// setup file, the main menu, the setup menu with its model check, and exit.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pc/speaker.h"
+#include "pc/testing/headless_harness.h"
+#include "persprog/program.h"
+#include "persprog/shell/settings.h"
+
+namespace pt = pc::testing;
+
+namespace {
+
+const char* const kMainMenuText = "i:  Set up Programming Parameters";
+const char* const kGoodbye = "Goodbye from TARVEX RADIO PERSONALITY PROGRAMMER V4.30  17 07 91";
+
+std::vector<uint8_t> DefaultBytes() {
+  std::vector<uint8_t> b = {'0', '8', '1', '3', '1', 0, '1', 0, 0, 0x8F, 0, 0, 25};
+  for (char c : std::string("Model Number not selected")) b.push_back(static_cast<uint8_t>(c));
+  b.resize(93, 0);
+  b.push_back(144);
+  b.push_back(0);
+  return b;
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/persprog-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    home = cwd;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+  }
+  void TearDown() override {
+    int code = 0;
+    if (running) pt::WaitExit(&code, 2000);  // a failed step left it running
+    if (mounted) umount(dir.c_str());
+    if (chdir(home.c_str()) != 0) perror("chdir");
+    std::string command = "rm -rf '" + dir + "'";
+    if (system(command.c_str()) != 0) perror("rm");
+  }
+  void WriteIni(const std::vector<uint8_t>& bytes) {
+    std::ofstream out(dir + "/TRV.INI", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<uint8_t> ReadIni() {
+    std::ifstream in(dir + "/TRV.INI", std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Starts the program and waits for the main menu.
+  void Start() {
+    pt::RunProgram(PersprogMain);
+    running = true;
+    ASSERT_TRUE(pt::WaitForText(kMainMenuText)) << pt::ScreenDump();
+  }
+  bool End(int* code) {
+    running = false;
+    return pt::WaitExit(code);
+  }
+  // Esc at the main menu; the program must end with code 0 and say goodbye.
+  void Leave() {
+    pt::PushKey("Esc");
+    int code = -1;
+    ASSERT_TRUE(End(&code)) << pt::ScreenDump();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(pt::ScreenRow(1).substr(0, strlen(kGoodbye)), kGoodbye);
+    EXPECT_EQ(pt::CapturedStdout(), std::string(kGoodbye) + "\n");
+  }
+  bool Chimed() {
+    for (const pc::SoundEvent& e : pc::SoundLog())
+      if (e.hz == 813) return true;
+    return false;
+  }
+  std::string dir, home;
+  bool mounted = false;
+  bool running = false;
+};
+
+TEST_F(Program, EmptyDirectoryGetsTheDefaultSetupFile) {
+  Start();
+  EXPECT_EQ(ReadIni(), DefaultBytes());
+  EXPECT_FALSE(Chimed());  // a new file is no corruption
+  // The main menu screen.
+  EXPECT_EQ(pt::ScreenRow(2).substr(18, 44), "Tarvex Mobile Radio - Personality Programmer");
+  EXPECT_EQ(pt::ScreenRow(3), " " + std::string(78, '-') + " ");  // no model number shown
+  EXPECT_EQ(pt::ScreenRow(10).substr(22, 33), kMainMenuText);
+  EXPECT_EQ(pt::ScreenRow(11).substr(22, 16), "ii: Exit Program");
+  EXPECT_EQ(pt::ScreenRow(20).substr(20, 38), "Press \x18 or \x19 to select, <CR> to accept");
+  EXPECT_TRUE(pt::ScreenContains(" Press <ESC> key to exit from TARVEX PROGRAMMER "));
+  EXPECT_EQ(pt::ScreenRow(23).substr(0, 69),
+            "   RK400 132 - 174 MHz, spacing = 25.0 kHz,    prom = 1,  port = COM1");
+  EXPECT_FALSE(pt::CursorVisible());
+  EXPECT_EQ(persprog::fileInfo, "No File Information");
+  Leave();
+  // Saved again at exit, with the working model number, empty until a model
+  // check is answered.
+  std::vector<uint8_t> saved = DefaultBytes();
+  std::fill(saved.begin() + 12, saved.begin() + 93, 0);
+  EXPECT_EQ(ReadIni(), saved);
+}
+
+TEST_F(Program, ExitRowLeavesLikeEsc) {
+  Start();
+  pt::PushKey("Down");
+  pt::PushKey("Enter");
+  int code = -1;
+  ASSERT_TRUE(End(&code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(pt::CapturedStdout(), std::string(kGoodbye) + "\n");
+}
+
+TEST_F(Program, CorruptedSetupFilesAreReplacedWithDefaults) {
+  struct Case {
+    const char* name;
+    int offset;  // -1: cut the file short
+    uint8_t value;
+  } cases[] = {
+      {"last word not 144", 93, 143},
+      {"byte 1 is 9", 1, '9'},
+      {"byte 3 is 4", 3, '4'},
+      {"byte 4 is 5", 4, '5'},
+      {"port word 2", 7, 2},
+      {"short file", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = DefaultBytes();
+    bytes[4] = '3';  // differs from the defaults, so the rewrite shows
+    if (c.offset < 0) {
+      bytes.resize(94);
+    } else {
+      bytes[c.offset] = c.value;
+    }
+    WriteIni(bytes);
+    Start();
+    EXPECT_TRUE(Chimed());
+    EXPECT_EQ(ReadIni(), DefaultBytes());
+    EXPECT_TRUE(pt::ScreenContains("RK400 132 - 174 MHz"));
+    Leave();
+  }
+}
+
+TEST_F(Program, ValidSetupFileIsKeptAndItsModelNumberNotShown) {
+  std::vector<uint8_t> bytes = DefaultBytes();
+  bytes[4] = '4';
+  bytes[5] = 'B';
+  bytes[7] = 1;
+  WriteIni(bytes);
+  Start();
+  EXPECT_FALSE(Chimed());
+  EXPECT_EQ(pt::ScreenRow(23).substr(0, 80).find("DT90  390 - 520 MHz, spacing = 25.0 kHz,  sw ver B,  prom = 1,  port = COM2"), 3u);
+  EXPECT_EQ(pt::ScreenRow(3), " " + std::string(78, '-') + " ");
+  Leave();
+  // Saved at exit: the working model number is empty by then.
+  std::vector<uint8_t> saved = ReadIni();
+  ASSERT_EQ(saved.size(), 95u);
+  EXPECT_EQ(saved[12], 0);
+  for (int i = 13; i < 93; ++i) EXPECT_EQ(saved[i], 0);
+  EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 12), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12));
+}
+
+TEST_F(Program, ExtendedOptionsFollowByteOne) {
+  for (char level : {'0', '4', '5', '6', '7', '8'}) {
+    std::vector<uint8_t> bytes = DefaultBytes();
+    bytes[1] = static_cast<uint8_t>(level);
+    WriteIni(bytes);
+    Start();
+    EXPECT_EQ(persprog::extendedOptions, level >= '5') << level;
+    Leave();
+  }
+}
+
+// Types a model at the model prompt of the setup menu.
+void EnterSetup(const char* model) {
+  pt::PushKey("Enter");
+  ASSERT_TRUE(pt::WaitForText("ENTER MODEL NO. OFF BACK OF RADIO"));
+  pt::PushText(model);
+  pt::PushKey("Enter");
+}
+
+TEST_F(Program, SetupMenuPortChoice) {
+  Start();
+  EnterSetup("7310nx");
+  ASSERT_TRUE(pt::WaitForText(" Setup ")) << pt::ScreenDump();
+  EXPECT_EQ(pt::ScreenRow(3).substr(35, 9), "   7310NX");
+  EXPECT_TRUE(pt::ScreenContains("2.  Select Software Version"));
+  EXPECT_TRUE(pt::ScreenContains(" sw ver A,  prom = 2,  port = COM1"));
+  EXPECT_EQ(pt::AttrAt(11, 26), 0x0E);  // bar starts on row 2
+  pt::PushText("1");
+  ASSERT_TRUE(pt::WaitForText("Comms now set on COM1:"));
+  pt::PushText("2");
+  ASSERT_TRUE(pt::WaitForText(",  port = COM2"));
+  EXPECT_EQ(pt::AttrAt(11, 26), 0x0E);  // next pass: one row below row 1
+  pt::PushKey("Down");
+  pt::PushKey("Enter");  // 3: Read/Write (not there yet: back to the menu)
+  ASSERT_TRUE(pt::WaitIdle());
+  EXPECT_EQ(pt::AttrAt(13, 26), 0x0E);  // after row 3 the bar stands on Exit
+  pt::PushKey("Enter");
+  ASSERT_TRUE(pt::WaitForText(kMainMenuText));
+  Leave();
+  std::vector<uint8_t> saved = ReadIni();
+  ASSERT_EQ(saved.size(), 95u);
+  EXPECT_EQ(saved[2], '1');
+  EXPECT_EQ(saved[3], '1');
+  EXPECT_EQ(saved[4], '3');
+  EXPECT_EQ(saved[5], 'A');
+  EXPECT_EQ(saved[6], '2');
+  EXPECT_EQ(saved[7], 1);
+  EXPECT_EQ(saved[12], 9);
+  EXPECT_EQ(std::string(saved.begin() + 13, saved.begin() + 22), "   7310NX");
+  for (int i = 22; i < 93; ++i) EXPECT_EQ(saved[i], 0) << i;
+}
+
+TEST_F(Program, SetupMenuListsLeftWithEsc) {
+  struct Case {
+    const char* model;
+    const char* row2;
+    const char* prompt;
+    const char* status;  // after Esc in the list
+  } cases[] = {
+      {"8240sx", "2.  Select Eeprom to program", "Select the EEPROM to program", ",    prom = 2"},
+      {"7620mx", "2.  Select Software Version", "Select software version", " sw ver A,  prom = 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    Start();
+    EnterSetup(c.model);
+    ASSERT_TRUE(pt::WaitForText(c.row2));
+    pt::PushKey("Enter");  // bar on row 2
+    ASSERT_TRUE(pt::WaitForText(c.prompt));
+    pt::PushKey("Esc");  // leaves the setup menu
+    ASSERT_TRUE(pt::WaitForText(kMainMenuText));
+    EXPECT_EQ(persprog::eepromType, '2');
+    EXPECT_TRUE(pt::ScreenContains(c.status)) << pt::ScreenRow(23);
+    Leave();
+  }
+}
+
+TEST_F(Program, SoftwareVersionB) {
+  Start();
+  EnterSetup("7310mx");
+  ASSERT_TRUE(pt::WaitForText(" Setup "));
+  pt::PushKey("Enter");
+  ASSERT_TRUE(pt::WaitForText("Select software version"));
+  pt::PushText("b");
+  ASSERT_TRUE(pt::WaitForText(" sw ver B,  prom = 2"));
+  pt::PushKey("Esc");
+  ASSERT_TRUE(pt::WaitForText(kMainMenuText));
+  Leave();
+  EXPECT_EQ(ReadIni()[5], 'B');
+}
+
+TEST_F(Program, ModelEntryRefusalAndEsc) {
+  Start();
+  EnterSetup("ABCD8570NX");
+  ASSERT_TRUE(pt::WaitForText("\"ABCD8570NX\" is not a model number, Please try again."));
+  EXPECT_TRUE(pt::ScreenContains(" Any key to continue.. "));
+  pt::PushText("x");
+  ASSERT_TRUE(pt::WaitIdle());
+  EXPECT_FALSE(pt::ScreenContains("is not a model number"));
+  EXPECT_TRUE(pt::ScreenContains("ENTER MODEL NO. OFF BACK OF RADIO"));
+  EXPECT_TRUE(pt::ScreenContains(" MODEL NO: "));
+  pt::PushKey("Esc");
+  ASSERT_TRUE(pt::WaitForText(kMainMenuText));
+  EXPECT_EQ(pt::ScreenRow(3), " " + std::string(78, '-') + " ");
+  Leave();
+}
+
+// A read-only file system under the program: a private mount namespace
+// with the test directory bound read-only over itself.
+bool MountReadOnly(const std::string& dir) {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  return mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+TEST_F(Program, WriteProtectedDiskAtExit) {
+  std::vector<uint8_t> bytes = DefaultBytes();
+  bytes[7] = 1;  // exit would save COM1 over it
+  WriteIni(bytes);
+  if (!MountReadOnly(dir)) GTEST_SKIP() << "no mount namespace here";
+  mounted = true;
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  Start();
+  pt::PushText("i");  // setup, then COM1 chosen
+  ASSERT_TRUE(pt::WaitForText("ENTER MODEL NO. OFF BACK OF RADIO"));
+  pt::PushText("8130nx");
+  pt::PushKey("Enter");
+  ASSERT_TRUE(pt::WaitForText(" Setup "));
+  pt::PushText("1");
+  pt::PushText("1");
+  pt::PushText("4");
+  ASSERT_TRUE(pt::WaitForText(kMainMenuText));
+  pt::PushKey("Esc");
+  ASSERT_TRUE(pt::WaitForText("Write Protect Error - Please check disk!")) << pt::ScreenDump();
+  EXPECT_TRUE(pt::ScreenContains("Any key to continue - Esc to abort"));
+  pc::ClearSoundLog();
+  pt::PushText("r");  // retry: fails again, asks again
+  ASSERT_TRUE(pt::WaitIdle());
+  EXPECT_TRUE(pt::ScreenContains("Write Protect Error - Please check disk!"));
+  EXPECT_TRUE(Chimed());
+  pt::PushKey("Esc");
+  int code = -1;
+  ASSERT_TRUE(End(&code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(pt::CapturedStdout(), std::string(kGoodbye) + "\n");
+  EXPECT_EQ(ReadIni(), bytes);
+}
+
+TEST_F(Program, DirectoryRemovedBeforeExit) {
+  Start();
+  ASSERT_EQ(unlink((dir + "/TRV.INI").c_str()), 0);
+  ASSERT_EQ(rmdir(dir.c_str()), 0);
+  pt::PushKey("Esc");
+  ASSERT_TRUE(pt::WaitForText("Disk Missing - Please check disk!")) << pt::ScreenDump();
+  pt::PushKey("Esc");
+  int code = -1;
+  ASSERT_TRUE(End(&code));
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
