@@ -23,6 +23,9 @@
 #include "pc/host/key_decoding.h"
 #include "pc/video.h"
 
+// Last: it defines capability names such as bell as macros.
+#include <term.h>
+
 namespace pc::host {
 
 // Long enough for a sequence's bytes to follow its Esc over ssh, short
@@ -370,9 +373,16 @@ static bool TerminalOpen(std::string* error) {
     *error = "TERM is not set, so the kind of terminal is unknown";
     return false;
   }
+  // Asked first on its own: a failed newterm leaves memory behind.
+  int found = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != OK) {
+    *error = std::string("the terminal type '") + type + "' (TERM) is not known on this system";
+    return false;
+  }
+  del_curterm(set_curterm(nullptr));
   terminal.screen = newterm(nullptr, stdout, stdin);
   if (!terminal.screen) {
-    *error = std::string("the terminal type '") + type + "' (TERM) is not known on this system";
+    *error = std::string("the terminal '") + type + "' (TERM) cannot be used";
     return false;
   }
   set_term(terminal.screen);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -406,6 +407,16 @@ TEST_F(TerminalE2eTest, UnknownTerminalTypeGivesAClearReason) {
       << pt::TmuxCapture(session_);
 }
 
+TEST_F(TerminalE2eTest, OutputToAPipeGivesAClearReason) {
+  pt::TmuxOptions options;
+  options.command = {"sh", "-c", "\"$0\" | cat", PcdemoPath()};
+  options.workDir = dir_;
+  std::string error;
+  ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
+  EXPECT_TRUE(pt::TmuxWaitForText(session_, "needs a terminal: its standard output is not one", 3000))
+      << pt::TmuxCapture(session_);
+}
+
 // --- Idle ---
 
 TEST_F(TerminalE2eTest, WaitingForAKeyCostsUnderOnePercentOfACore) {
@@ -458,15 +469,30 @@ TEST_F(TerminalE2eTest, NormalExitRestoresTheTerminal) {
   ExpectTerminalRestored(session_, 0);
 }
 
-TEST_F(TerminalE2eTest, TerminateSignalRestoresTheTerminal) {
-  Start("tmux-256color", {"--hide-cursor"});
-  int pid = pt::TmuxProgramPid(session_);
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
+TEST_F(TerminalE2eTest, ExitWithoutStoppingTheMachineRestoresTheTerminal) {
+  Start("tmux-256color", {"--hide-cursor", "--no-stop"});
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"C-q"}));
   int status = -1;
   ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 3000));
-  EXPECT_EQ(status, 128 + SIGTERM);  // ended by the signal, as it asked
-  ExpectTerminalRestored(session_, 128 + SIGTERM);
+  EXPECT_EQ(status, 0);
+  ExpectTerminalRestored(session_, 0);
+}
+
+// The signals that end a program from outside: the terminal is given back
+// first, then the program ends as the signal would have ended it.
+TEST_F(TerminalE2eTest, EndingSignalsRestoreTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    pt::StopTmux(&session_);
+    Start("tmux-256color", {"--hide-cursor"});
+    int pid = pt::TmuxProgramPid(session_);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, sig), 0);
+    int status = -1;
+    ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 3000));
+    EXPECT_EQ(status, 128 + sig);
+    ExpectTerminalRestored(session_, 128 + sig);
+  }
 }
 
 }  // namespace

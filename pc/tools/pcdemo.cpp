@@ -1,6 +1,7 @@
 // pcdemo: a test screen for the terminal display, and a key echo.
 //
 //   pcdemo [--keylog FILE] [--exit-after N] [--idle] [--hide-cursor] [--block-cursor]
+//          [--no-stop]
 //
 // The screen (rows and columns 0-based):
 //   row 2, columns 0, 2, 4, ...: the glyphs of kGlyphs, one every other cell
@@ -12,6 +13,7 @@
 // hex). The key b starts ten tones 50 ms apart (the host's bell limit shows).
 // Ctrl-Q (or the Nth key with --exit-after N) leaves with status 0.
 // --idle only waits for keys, drawing nothing after the first screen.
+// --no-stop leaves by exit() without StopMachine, as a program that forgets.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,7 @@ struct Options {
   bool idle = false;
   bool hideCursor = false;
   bool blockCursor = false;
+  bool noStop = false;
 };
 
 void Put(int row, int col, uint8_t character, uint8_t attr) {
@@ -108,6 +111,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->hideCursor = true;
     } else if (strcmp(argv[i], "--block-cursor") == 0) {
       options->blockCursor = true;
+    } else if (strcmp(argv[i], "--no-stop") == 0) {
+      options->noStop = true;
     } else {
       fprintf(stderr, "pcdemo: unknown option %s\n", argv[i]);
       return false;
@@ -148,7 +153,8 @@ int main(int argc, char** argv) {
     if ((key & 0xFF) == 'b') RingTones();
     if (key == kCtrlQ || (options.exitAfter > 0 && count >= options.exitAfter)) break;
   }
-  pc::StopMachine();
   if (log) fclose(log);
+  if (options.noStop) exit(0);
+  pc::StopMachine();
   return 0;
 }
