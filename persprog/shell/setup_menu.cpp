@@ -112,6 +112,10 @@ void SetupMenu() {
       case kRowReadWrite:
         PackSetup();
         DataSourceMenu();
+        if (linkFailed) {
+          LinkFailureNotice();
+          linkFailed = false;
+        }
         abortFlag = false;
         DrawHeader();
         break;
