@@ -281,8 +281,7 @@ void FixBandFlag() {
 void CheckFlagsForType() {
   constexpr uint8_t kVersionBits = 1 << kFlagPowerSaveOrBand | 1 << kFlagMarkedIdle | 1 << kFlagMonitorOff;
   if (!NoSoftwareVersion() || (options.optionFlags & kVersionBits) == 0) return;
-  crt::TextColor(140);  // light red, blinking
-  crt::TextBackground(0);
+  crt::TextAttr = 140;  // text colour 140: light red (12) + blink (128), on black
   crt::GotoXY(1, kPromptRow);
   crt::ClrEol();
   crt::Write("  Flags set inappropriate to type - any key to correct <Esc> to leave");
