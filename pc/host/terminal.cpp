@@ -364,8 +364,8 @@ static bool TerminalOpen(std::string* error) {
     return false;
   }
   if (!UseUtf8Locale()) {
-    *error = "this program needs a UTF-8 locale to show its characters, and none is installed "
-             "(not even C.UTF-8)";
+    *error = "this program needs a UTF-8 locale to show its characters: the one set is not, "
+             "and C.UTF-8 is not installed";
     return false;
   }
   const char* type = getenv("TERM");

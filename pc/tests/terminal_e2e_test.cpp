@@ -324,6 +324,24 @@ TEST_F(TerminalE2eTest, EightColourTerminalShowsBrightAsBold) {
   }
 }
 
+// Without colours a coloured background is reverse video and bright is bold.
+TEST_F(TerminalE2eTest, TerminalWithoutColoursUsesReverseAndBold) {
+  Start("vt100");
+  pt::StyledScreen screen = pt::ParseStyledScreen(pt::TmuxCapture(session_, true));
+  ASSERT_GE(screen.size(), 25u);
+  for (const ColourCase& c : kColourCases) {
+    int row = 0, col = 0;
+    CellOf(c.attr, &row, &col);
+    const pt::StyledCell& cell = screen[row][col];
+    std::string label = "attribute " + HexByte(c.attr);
+    EXPECT_EQ(cell.glyph + screen[row][col + 1].glyph, HexByte(c.attr)) << label;
+    EXPECT_EQ(cell.reverse, (c.attr & 0x70) != 0) << label;
+    EXPECT_EQ(cell.bold, (c.attr & 0x08) != 0) << label;
+    EXPECT_EQ(cell.blink, c.blink) << label;
+    EXPECT_EQ(cell.foreground, -1) << label;
+  }
+}
+
 // Mode 7: underline, intense, reverse and blank instead of colours.
 TEST_F(TerminalE2eTest, MonochromeShowsTheAdapterLooks) {
   Start("tmux-256color", {}, {"PC_MONO=1"});
