@@ -29,9 +29,13 @@ static const char kWrapper[] =
 std::string TmuxExitMarker(int status) { return "[exited " + std::to_string(status) + "]"; }
 
 // Runs a program with the arguments, standard input from /dev/null,
-// standard output into *out (when given). Returns its exit status, -1 when
-// it could not run.
-static int Run(const std::vector<std::string>& args, std::string* out) {
+// standard output (and with errorsToo its standard error) into *out when
+// given. Returns its exit status, -1 when it could not run.
+static int Run(const std::vector<std::string>& args, std::string* out, bool errorsToo = false) {
+  // Built before fork: the child of a threaded test may not allocate.
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
@@ -44,10 +48,7 @@ static int Run(const std::vector<std::string>& args, std::string* out) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(pipeFds[1], STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    dup2(errorsToo ? pipeFds[1] : null, STDERR_FILENO);
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -126,8 +127,9 @@ bool StartTmux(TmuxSession* session, const TmuxOptions& options, std::string* er
   args.insert(args.end(), options.command.begin(), options.command.end());
   // A tmux of the test's own (a developer's session) must not be the one used.
   unsetenv("TMUX");
-  if (Run(args, nullptr) != 0) {
-    *error = "tmux new-session failed";
+  std::string said;
+  if (Run(args, &said, true) != 0) {
+    *error = "tmux new-session failed: " + said;
     StopTmux(session);
     return false;
   }
