@@ -138,7 +138,14 @@ bool StartTmux(TmuxSession* session, const TmuxOptions& options, std::string* er
 }
 
 void StopTmux(TmuxSession* session) {
-  if (session->running) Tmux(*session, {"kill-server"});
+  if (session->running) {
+    // The server leaves its socket file behind.
+    std::string socketPath;
+    Tmux(*session, {"display-message", "-p", "#{socket_path}"}, &socketPath);
+    while (!socketPath.empty() && socketPath.back() == '\n') socketPath.pop_back();
+    Tmux(*session, {"kill-server"});
+    if (!socketPath.empty()) unlink(socketPath.c_str());
+  }
   session->running = false;
   if (!session->dir.empty()) {
     for (const char* name : {"/tmux.conf", "/status", "/status.new", "/bells"}) unlink((session->dir + name).c_str());
