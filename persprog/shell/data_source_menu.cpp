@@ -1,9 +1,136 @@
 #include "persprog/shell/data_source_menu.h"
 
+#include <cstring>
+#include <string>
+
+#include "pc/crt.h"
+#include "persprog/link/transfer.h"
+#include "persprog/personality/frequency.h"
+#include "persprog/personality/image.h"
+#include "persprog/personality/listing.h"
+#include "persprog/personality/options_editor.h"
+#include "persprog/screenkit/screenkit.h"
+#include "persprog/shell/action_menu.h"
+#include "persprog/shell/channel_file.h"
+#include "persprog/shell/screen.h"
+#include "persprog/shell/settings.h"
+
 namespace persprog {
 
-// The data-source and action menus are not built yet: row 3 of the setup
-// menu comes straight back to the menu.
-void DataSourceMenu() {}
+namespace crt = pc::crt;
+
+namespace {
+
+enum SourceRow { kRowReadEeprom = 1, kRowReadFile = 2, kRowStartEmpty = 3, kRowExit = 4 };
+
+// What the job keeps of the run while a channel file brings its own
+// settings.
+static struct {
+  int16_t portIndex = 0;
+  bool snowCheck = false;
+} job;
+
+int PickSource() {
+  crt::GotoXY(10, 5);
+  crt::Write("Select data source");
+  menuItems[1] = "1:  Read Eeprom";
+  menuItems[2] = "2:  Read File";
+  menuItems[3] = "3:  Write to Eeprom";
+  menuItems[4] = "4:  Exit";
+  ScreenRegion* box = nullptr;
+  int choice = PickMenu(kColumnCentre, 9, 25, 4, 1, menuItems, box, DoubleFrame);
+  DiscardRegion(box);
+  return choice;
+}
+
+void StartEmpty() {
+  ClearBody();
+  DrawHeader();
+  memset(channelFileRecord.bytes.data() + kCfImage, 0xFF, kCfImageSize);
+  fileInfo.clear();
+  DrawHeader();
+}
+
+// False when the chooser was left with Esc.
+bool LoadFromFile() {
+  ClearBody();
+  LoadChannelFile(kPortCount);
+  DrawHeader();
+  if (abortFlag) return false;
+  setupRecord = ChannelFileHead(channelFileRecord);
+  UnpackSetup();
+  portIndex = job.portIndex;
+  snowCheck = job.snowCheck;
+  fileInfo = ChannelFileInfo(channelFileRecord);
+  modelNumber = GetPString(setupRecord.bytes.data(), kSetupModelNumber, kSetupModelNumberMax);
+  DrawHeader();
+  return true;
+}
+
+// False when the box did not deliver the image.
+bool ReadFromRadio() {
+  fileInfo = kNoFileInformation;
+  crt::GotoXY(1, kDiagnosticsRow);
+  crt::ClrEol();
+  PreparePort();
+  ReadImage();
+  return !abortFlag;
+}
+
+// A whole image from a file or a blank one: everything is sent on a write.
+void TakeRecordImage() {
+  memcpy(RawImage.data(), channelFileRecord.bytes.data() + kCfImage, kCfImageSize);
+  channelChanged.fill(true);
+}
+
+// The file-information box; false on Esc. One character or none keeps
+// the old text.
+bool AskFileInformation() {
+  ScreenRegion* box = nullptr;
+  std::string text = InputBox(kColumnCentre, 10, 70, " Enter File Information, <CR> to leave", savedCursorShape, box,
+                              DoubleFrame, ' ', '~', false, abortFlag);
+  savedCursorShape = HideCursor();
+  RestoreRegion(box);
+  if (abortFlag) return false;
+  if (text.size() > 1) fileInfo = text;
+  DrawFileInfoLine();
+  return true;
+}
+
+}  // namespace
+
+void DataSourceMenu() {
+  UnpackSetup();
+  crt::GotoXY(1, kModelRow);
+  crt::WriteLn(RuleLine());
+  CenterText(kModelRow, modelNumber);
+  job.portIndex = portIndex;
+  job.snowCheck = snowCheck;
+  ClearBody();
+
+  int source = PickSource();
+  if (source == kEscResult || source == kRowExit) return;
+  if (source == kRowStartEmpty) StartEmpty();
+  if (source == kRowReadFile && !LoadFromFile()) return;
+  SetFrequencyPlan();
+  if (source == kRowReadEeprom) {
+    if (!ReadFromRadio()) return;
+  } else {
+    TakeRecordImage();
+  }
+  UnpackImage();
+  DrawFileInfoLine();
+  PersonalityListing();
+  FixBandFlag();
+  CheckFlagsForType();
+
+  for (;;) {
+    OptionsEditor();
+    if (abortFlag) return;
+    PersonalityListing();
+    if (!AskFileInformation()) return;
+    if (ActionMenu() == JobNext::endJob) return;
+  }
+}
 
 }  // namespace persprog

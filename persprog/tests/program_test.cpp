@@ -207,8 +207,10 @@ TEST_F(Program, SetupMenuPortChoice) {
   ASSERT_TRUE(pt::WaitForText(",  port = COM2"));
   EXPECT_EQ(pt::AttrAt(11, 26), 0x0E);  // next pass: one row below row 1
   pt::PushKey("Down");
-  pt::PushKey("Enter");  // 3: Read/Write (not there yet: back to the menu)
-  ASSERT_TRUE(pt::WaitIdle());
+  pt::PushKey("Enter");  // 3: Read/Write, and straight back with Esc
+  ASSERT_TRUE(pt::WaitForText("Select data source"));
+  pt::PushKey("Esc");
+  ASSERT_TRUE(pt::WaitForText(" Setup "));
   EXPECT_EQ(pt::AttrAt(13, 26), 0x0E);  // after row 3 the bar stands on Exit
   pt::PushKey("Enter");
   ASSERT_TRUE(pt::WaitForText(kMainMenuText));
