@@ -1,0 +1,444 @@
+// Whole programming jobs in a real terminal (tmux 80 x 25) against boxsim
+// on a pseudo-terminal: read a radio, change a channel, write it back;
+// start empty and write everything; a missing box; a failed write that is
+// saved, reloaded and written again; the screen print. The EEPROM file
+// boxsim keeps is compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pc/testing/tmux_session.h"
+#include "persprog/personality/frequency.h"
+#include "persprog/personality/image.h"
+#include "persprog/shell/settings.h"
+
+namespace fs = std::filesystem;
+namespace pt = pc::testing;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kMainMenuText = "i:  Set up Programming Parameters";
+const char* const kChannelPrompt = "Number of Channel to Change followed by <CR>";
+const char* const kLinkFailure = " Serial link not responding..";
+// An RK400 132-174 MHz radio at 25 kHz: no software version, the
+// extended option set (option level '8'), EEPROM 2 after the model check.
+const char* const kModel = "8240SX";
+constexpr int kSelector = 1;  // EEPROM 2: the second half of boxsim's file
+constexpr size_t kHalf = 128;
+
+std::string BinPath(const char* name) {
+  const char* bin = getenv("BIN_DIR");
+  return std::string(bin ? bin : ".") + "/" + name;
+}
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadText(const std::string& path) {
+  Bytes b = ReadBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+// A radio as a workshop would find it: 16 programmed channels from
+// 150.1 MHz up, no tones, an option block that is not erased, each
+// checksum right.
+Bytes ProgrammedImage() {
+  persprog::radioType = '1';
+  persprog::spacingCode = '3';
+  persprog::modelVariant = '1';
+  persprog::SetFrequencyPlan();
+  Bytes image(kHalf, 0);
+  for (int c = 1; c <= 16; ++c) {
+    double mhz = 150.0 + 0.1 * c;
+    uint8_t rxOpt = 0, txOpt = 0;
+    uint16_t rx = persprog::FreqToSynthWord(persprog::RxSynthFrequency(mhz), rxOpt);
+    uint16_t tx = persprog::FreqToSynthWord(persprog::TxSynthFrequency(mhz), txOpt);
+    uint8_t* r = &image[6 * (c - 1)];
+    r[0] = rx & 0xFF;
+    r[1] = rx >> 8;
+    r[2] = rxOpt;
+    r[3] = tx & 0xFF;
+    r[4] = tx >> 8;
+    r[5] = txOpt;
+    unsigned sum = 0;
+    for (int i = 0; i < 6; ++i) sum += r[i];
+    image[0x5F + c] = static_cast<uint8_t>((256 - sum % 256) % 256);
+  }
+  image[0x76] = 3;
+  image[0x77] = 0x30;
+  return image;
+}
+
+// Both EEPROMs of the box hold the image.
+Bytes BoxFile(const Bytes& image) {
+  Bytes file(image);
+  file.insert(file.end(), image.begin(), image.end());
+  return file;
+}
+
+unsigned long CpuTicks(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoul(field);
+    if (i == 15) stime = std::stoul(field);
+  }
+  return utime + stime;
+}
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+class JobE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pt::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(fs::exists(BinPath("persprog")));
+    ASSERT_TRUE(fs::exists(BinPath("boxsim")));
+    char dir[] = "/tmp/persprog-job-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    link_ = dir_ + "/COM1";
+    eeprom_ = dir_ + "/eeprom.bin";
+    printer_ = dir_ + "/printer.txt";
+  }
+  void TearDown() override {
+    pt::StopTmux(&session_);
+    StopBox();
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+  }
+
+  // boxsim on a pseudo-terminal linked at dir/COM1, its log in dir.
+  void StartBox(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {BinPath("boxsim"), "--link", link_, "--eeprom", eeprom_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::string log = dir_ + "/boxsim.log";
+    unlink(link_.c_str());
+    boxPid_ = fork();
+    if (boxPid_ == 0) {
+      FILE* out = freopen(log.c_str(), "a", stdout);
+      if (out) dup2(fileno(stdout), 2);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && !fs::exists(link_); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists(link_)) << ReadText(log);
+  }
+  void StopBox() {
+    if (boxPid_ <= 0) return;
+    kill(boxPid_, SIGTERM);
+    waitpid(boxPid_, nullptr, 0);
+    boxPid_ = -1;
+  }
+  std::string BoxLog() { return ReadText(dir_ + "/boxsim.log"); }
+  int FramesInLog() {
+    std::string log = BoxLog();
+    int n = 0;
+    for (size_t at = log.find("frame "); at != std::string::npos; at = log.find("frame ", at + 1)) ++n;
+    return n;
+  }
+  Bytes Eeprom() {
+    Bytes file = ReadBytes(eeprom_);
+    if (file.size() < 2 * kHalf) return {};
+    return Bytes(file.begin() + kSelector * kHalf, file.begin() + (kSelector + 1) * kHalf);
+  }
+
+  void StartProgram(const std::string& com1) {
+    pt::TmuxOptions options;
+    options.command = {BinPath("persprog")};
+    options.workDir = dir_;
+    options.environment = {"COM1=" + com1, "LPT1=" + printer_};
+    std::string error;
+    ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
+  }
+  bool WaitFor(const std::string& text, unsigned ms = 5000) { return pt::TmuxWaitForText(session_, text, ms); }
+  std::string Screen() { return pt::TmuxCapture(session_); }
+  void Keys(std::vector<std::string> keys) { ASSERT_TRUE(pt::TmuxSendKeys(session_, keys)); }
+  // Typed a few keys at a time, as a person types: the BIOS keyboard
+  // buffer holds 15 keys, as on a PC.
+  void Text(const std::string& text) {
+    for (size_t at = 0; at < text.size(); at += 4) {
+      ASSERT_TRUE(pt::TmuxSendText(session_, text.substr(at, 4)));
+      usleep(30000);
+    }
+  }
+  // Types at a prompt once it is on the screen, then Enter.
+  void Answer(const std::string& prompt, const std::string& text) {
+    ASSERT_TRUE(WaitFor(prompt)) << prompt << "\n" << Screen();
+    if (!text.empty()) Text(text);
+    Keys({"Enter"});
+  }
+  std::string Row(int row) {
+    std::string screen = Screen();
+    std::istringstream lines(screen);
+    std::string line;
+    for (int i = 1; i <= row && std::getline(lines, line); ++i) {
+    }
+    return line;
+  }
+
+  // Main menu, model check, setup menu row 3: the data-source menu.
+  void ToDataSourceMenu() {
+    ASSERT_TRUE(WaitFor(kMainMenuText)) << Screen();
+    Keys({"Enter"});
+    Answer("ENTER MODEL NO. OFF BACK OF RADIO", kModel);
+    ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+    Text("3");
+    ASSERT_TRUE(WaitFor("Select data source")) << Screen();
+  }
+  // Channel c gets new receive and transmit frequencies, tones off.
+  void ChangeChannel(int c, const std::string& rx, const std::string& tx) {
+    Answer(kChannelPrompt, std::to_string(c));
+    Answer("Enter RX frequency", rx);
+    Answer("Select tone type", "");
+    Answer("Enter TX frequency", tx);
+    Answer("Select tone type", "");
+  }
+  // Channel prompt left, options menu left through its Program row, file
+  // information typed: the action menu.
+  void FinishEditing(const std::string& info) {
+    Answer("/ <CR> alone to continue", "");
+    ASSERT_TRUE(WaitFor(" Select Options ")) << Screen();
+    Text("8");  // "8. Program"
+    Answer("Enter File Information", info);
+    ASSERT_TRUE(WaitFor("Write to Eeprom")) << Screen();
+  }
+  void LeaveChannelEditorUnchanged(const std::string& info) {
+    Answer(kChannelPrompt, "");
+    ASSERT_TRUE(WaitFor(" Select Options ")) << Screen();
+    Text("8");
+    Answer("Enter File Information", info);
+    ASSERT_TRUE(WaitFor("Write to Eeprom")) << Screen();
+  }
+  void WriteWithSerial(const std::string& serial) {
+    Text("W");
+    Answer("Enter Radio Serial No", serial);
+  }
+
+  pt::TmuxSession session_;
+  std::string dir_, link_, eeprom_, printer_;
+  pid_t boxPid_ = -1;
+};
+
+TEST_F(JobE2e, ReadChangeOneChannelAndWriteSendsOnlyThatChannelAndItsChecksum) {
+  Bytes before = ProgrammedImage();
+  WriteBytes(eeprom_, BoxFile(before));
+  StartBox();
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("1");
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  EXPECT_NE(Row(9).find("150.500000"), std::string::npos) << Screen();  // channel 5 as read
+  EXPECT_NE(Row(24).find("No File Information"), std::string::npos);
+  ChangeChannel(5, "151.000", "156.000");
+  FinishEditing("Workshop test");
+  WriteWithSerial("4711");
+  ASSERT_TRUE(WaitFor("Printscreen", 10000)) << Screen();
+  EXPECT_NE(Screen().find("Radio Serial Serial Number 4711"), std::string::npos);
+  EXPECT_NE(Row(1).find("Programmed at "), std::string::npos);
+  Keys({"Down", "Enter"});  // "Exit": no print
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+
+  // The read frame and exactly two write frames.
+  EXPECT_EQ(FramesInLog(), 3) << BoxLog();
+  EXPECT_NE(BoxLog().find("write channel 5, eeprom 1"), std::string::npos) << BoxLog();
+  EXPECT_NE(BoxLog().find("write word 32h, eeprom 1"), std::string::npos) << BoxLog();
+  Bytes after = Eeprom();
+  ASSERT_EQ(after.size(), kHalf);
+  for (size_t i = 0; i < kHalf; ++i) {
+    bool channel5 = i >= 24 && i < 30;
+    if (!channel5 && i != 0x64) {
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  persprog::SetFrequencyPlan();
+  uint16_t rx = static_cast<uint16_t>(after[24] | after[25] << 8);
+  uint16_t tx = static_cast<uint16_t>(after[27] | after[28] << 8);
+  EXPECT_NEAR(persprog::SynthWordToFreq(rx, after[26]), persprog::RxSynthFrequency(151.0), 1.0);
+  EXPECT_NEAR(persprog::SynthWordToFreq(tx, after[29]), persprog::TxSynthFrequency(156.0), 1.0);
+  unsigned sum = after[0x64];
+  for (int i = 24; i < 30; ++i) sum += after[i];
+  EXPECT_EQ(sum % 256, 0u);
+  // The other EEPROM was not touched.
+  Bytes file = ReadBytes(eeprom_);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + kHalf), before);
+}
+
+TEST_F(JobE2e, StartEmptyWritesAllSixteenChannelsAndTheOptionBlock) {
+  StartBox();  // no EEPROM file: the box starts erased
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("3");  // "3:  Write to Eeprom": an empty personality
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  ChangeChannel(1, "150.000", "150.000");
+  FinishEditing("Fresh radio");
+  WriteWithSerial("1");
+  ASSERT_TRUE(WaitFor("Printscreen", 15000)) << Screen();
+  Keys({"Down", "Enter"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+
+  std::string log = BoxLog();
+  EXPECT_EQ(FramesInLog(), 16 * 2 + 8) << log;
+  for (int c = 1; c <= 16; ++c)
+    EXPECT_NE(log.find("write channel " + std::to_string(c) + ", eeprom 1"), std::string::npos) << c;
+  for (int w = 0x38; w <= 0x3F; ++w) {
+    char text[32];
+    snprintf(text, sizeof text, "write word %02Xh", w);
+    EXPECT_NE(log.find(text), std::string::npos) << text;
+  }
+  Bytes image = Eeprom();
+  ASSERT_EQ(image.size(), kHalf);
+  // Channels 2..16 cleared with checksum 0; channel 1 as typed.
+  for (size_t i = 6; i < 0x60; ++i) EXPECT_EQ(image[i], 0) << "byte " << i;
+  unsigned sum = image[0x60];
+  for (int i = 0; i < 6; ++i) sum += image[i];
+  EXPECT_EQ(sum % 256, 0u);
+  EXPECT_NE(image[1], 0);
+  for (size_t i = 0x61; i < 0x70; ++i) EXPECT_EQ(image[i], 0) << "byte " << i;
+  // The blank option block: 70..72 and 78..7F zero, 76 = 3, 77 = 30h.
+  EXPECT_EQ(image[0x70], 0);
+  EXPECT_EQ(image[0x72], 0);
+  EXPECT_EQ(image[0x76], 3);
+  EXPECT_EQ(image[0x77], 0x30);
+  for (size_t i = 0x78; i < 0x80; ++i) EXPECT_EQ(image[i], 0) << "byte " << i;
+}
+
+TEST_F(JobE2e, SilentBoxIsReportedAndTheJobEndsAtTheSetupMenu) {
+  StartBox({"--silent"});
+  StartProgram(link_);
+  ToDataSourceMenu();
+  int pid = pt::TmuxProgramPid(session_);
+  unsigned long cpuBefore = CpuTicks(pid);
+  Clock::time_point start = Clock::now();
+  Text("1");
+  ASSERT_TRUE(WaitFor(kLinkFailure, 8000)) << Screen();
+  double took = Seconds(start);
+  double cpu = static_cast<double>(CpuTicks(pid) - cpuBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  EXPECT_LT(took, 5.0);
+  EXPECT_LT(cpu / took, 0.05) << cpu << " s of CPU in " << took << " s";
+  printf("silent box reported after %.2f s, CPU %.1f %%\n", took, 100 * cpu / took);
+  EXPECT_NE(Screen().find("Programmer is turned on"), std::string::npos);
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+  EXPECT_NE(Screen().find("4.  Exit"), std::string::npos);
+}
+
+TEST_F(JobE2e, MissingDeviceIsNamedThenTheWriteIsSavedReloadedAndWritten) {
+  // No box yet: COM1 names a path that does not exist.
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("3");
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  ChangeChannel(2, "160.000", "160.500");
+  FinishEditing("Saved after a failed write");
+  WriteWithSerial("99");
+  ASSERT_TRUE(WaitFor(kLinkFailure)) << Screen();
+  EXPECT_NE(Row(25).find(link_), std::string::npos) << Screen();  // which device, and why
+  Keys({"Enter"});
+  // Back at the action menu with the data intact.
+  ASSERT_TRUE(WaitFor("Save to File")) << Screen();
+  EXPECT_NE(Row(6).find("160.000000"), std::string::npos) << Screen();
+  Text("S");
+  Answer("FILENAME", "job1");
+  // The job ended with the save; the setup menu names the port to check.
+  ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+  Bytes saved = ReadBytes(dir_ + "/JOB1.CHN");
+  ASSERT_EQ(saved.size(), 436u);
+  EXPECT_EQ(std::string(saved.begin() + 356, saved.begin() + 356 + saved[355]), "Saved after a failed write");
+
+  // The box is connected now: reload the file and write it.
+  StartBox();
+  Text("3");
+  ASSERT_TRUE(WaitFor("Select data source")) << Screen();
+  Text("2");
+  ASSERT_TRUE(WaitFor("JOB1.CHN")) << Screen();
+  EXPECT_NE(Row(24).find("Saved after a failed write"), std::string::npos) << Screen();
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  EXPECT_NE(Row(6).find("160.000000"), std::string::npos) << Screen();
+  LeaveChannelEditorUnchanged("x");  // one character keeps the old text
+  EXPECT_NE(Row(24).find("Saved after a failed write"), std::string::npos) << Screen();
+  WriteWithSerial("100");
+  ASSERT_TRUE(WaitFor("Printscreen", 15000)) << Screen();
+  EXPECT_EQ(FramesInLog(), 16 * 2 + 8) << BoxLog();  // a file sends everything
+  Keys({"Enter"});  // print the screen
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+  std::string printed = ReadText(printer_);
+  EXPECT_NE(printed.find("Radio Serial Serial Number 100"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("160.000000"), std::string::npos) << printed;
+  // The EEPROM holds the image of the file.
+  Bytes image = Eeprom();
+  ASSERT_EQ(image.size(), kHalf);
+  EXPECT_EQ(image, Bytes(saved.begin() + 95, saved.begin() + 95 + kHalf));
+}
+
+TEST_F(JobE2e, FailedWriteCanBeRepeatedFromTheActionMenu) {
+  Bytes before = ProgrammedImage();
+  WriteBytes(eeprom_, BoxFile(before));
+  StartBox();
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("1");
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  ChangeChannel(3, "152.000", "152.000");
+  FinishEditing("Second try");
+  // The box goes away before the write: the write fails and the job stays.
+  StopBox();
+  WriteWithSerial("7");
+  ASSERT_TRUE(WaitFor(kLinkFailure)) << Screen();
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Change data")) << Screen();
+  // Esc at the serial number cancels the write; the menu is back.
+  Text("W");
+  ASSERT_TRUE(WaitFor("Enter Radio Serial No")) << Screen();
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitFor("Change data")) << Screen();
+  // The box is back: the same write again goes through.
+  StartBox();
+  WriteWithSerial("7");
+  ASSERT_TRUE(WaitFor("Printscreen", 10000)) << Screen();
+  Keys({"Down", "Enter"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+  Bytes after = Eeprom();
+  ASSERT_EQ(after.size(), kHalf);
+  for (size_t i = 0; i < kHalf; ++i) {
+    if ((i < 12 || i >= 18) && i != 0x62) {
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  EXPECT_NE(Bytes(after.begin() + 12, after.begin() + 18), Bytes(before.begin() + 12, before.begin() + 18));
+}
+
+}  // namespace
