@@ -442,3 +442,60 @@ TEST_F(JobE2e, FailedWriteCanBeRepeatedFromTheActionMenu) {
 }
 
 }  // namespace
+
+// The speed bars, against a box that paces its bytes at the line rate the
+// program set (1200 baud, 8-O-2: 12 bits, 10 ms a character) and takes
+// 10 ms to program each EEPROM word. Times are wall time from the key that
+// starts the transfer to the screen that follows it, so they include
+// drawing; the figures are printed for the record.
+TEST_F(JobE2e, PacedTransfersMeetTheirBars) {
+  constexpr double kCharSeconds = 12.0 / 1200.0;
+  constexpr double kWordSeconds = 0.010;
+  WriteBytes(eeprom_, BoxFile(ProgrammedImage()));
+  StartBox({"--pace", "--word-ms", "10"});
+  StartProgram(link_);
+  ToDataSourceMenu();
+  int pid = pt::TmuxProgramPid(session_);
+
+  unsigned long cpu0 = CpuTicks(pid);
+  Clock::time_point start = Clock::now();
+  Keys({"Enter"});  // "1:  Read Eeprom" (Enter: no hot-key flash)
+  ASSERT_TRUE(WaitFor(kChannelPrompt, 10000)) << Screen();
+  double read = Seconds(start);
+  double readCpu = static_cast<double>(CpuTicks(pid) - cpu0) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double readWire = (8 + 128) * kCharSeconds;
+
+  // Start again from an empty personality so the write sends everything.
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+  Text("3");
+  ASSERT_TRUE(WaitFor("Select data source")) << Screen();
+  Text("3");
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  LeaveChannelEditorUnchanged("Paced");
+  Keys({"Enter"});  // bar on "Write to Eeprom"
+  ASSERT_TRUE(WaitFor("Enter Radio Serial No")) << Screen();
+  Text("5");
+  unsigned long cpu1 = CpuTicks(pid);
+  start = Clock::now();
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Printscreen", 30000)) << Screen();
+  double write = Seconds(start);
+  double writeCpu = static_cast<double>(CpuTicks(pid) - cpu1) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  ASSERT_EQ(FramesInLog(), 1 + 16 * 2 + 8) << BoxLog();
+  // 40 frames of 8 bytes and 40 ETX; 16 x 3 channel words, 16 checksum
+  // words and 8 option words programmed; 8 pauses of 500 ms.
+  double writeWire = (40 * 8 + 40) * kCharSeconds;
+  double programming = (16 * 3 + 16 + 8) * kWordSeconds;
+  double writeBase = writeWire + programming + 8 * 0.5;
+
+  printf("read  %.3f s for %.3f s on the wire (%.2f x), CPU %.1f %%\n", read, readWire, read / readWire,
+         100 * readCpu / read);
+  printf("write %.3f s for %.3f s wire + %.3f s programming + 4 s pauses (%.2f x), CPU %.1f %%\n", write,
+         writeWire, programming, write / writeBase, 100 * writeCpu / write);
+  EXPECT_LE(read, 1.1 * readWire);
+  EXPECT_LE(write, 1.2 * writeBase);
+  EXPECT_LT(writeCpu / write, 0.05);
+  Keys({"Down", "Enter"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+}
