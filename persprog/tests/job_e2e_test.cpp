@@ -443,6 +443,36 @@ TEST_F(JobE2e, FailedWriteCanBeRepeatedFromTheActionMenu) {
 
 }  // namespace
 
+TEST_F(JobE2e, UnchangedReadAndWriteSendsOnlyWhatTheReadCleared) {
+  Bytes before = ProgrammedImage();
+  for (int i = 12; i < 18; ++i) before[i] = 0xFF;  // channel 3 erased
+  before[0x70] = 0x5A;                               // left as read
+  WriteBytes(eeprom_, BoxFile(before));
+  printer_ = "/nonexistent/printer";  // a printer that never comes online
+  StartBox();
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("1");
+  LeaveChannelEditorUnchanged("Unchanged");
+  WriteWithSerial("3");
+  ASSERT_TRUE(WaitFor("Printscreen", 10000)) << Screen();
+  EXPECT_EQ(FramesInLog(), 3) << BoxLog();
+  EXPECT_NE(BoxLog().find("write channel 3, eeprom 1: 00 00 00 00 00 00"), std::string::npos) << BoxLog();
+  EXPECT_NE(BoxLog().find("write word 31h, eeprom 1"), std::string::npos) << BoxLog();
+  Bytes after = Eeprom();
+  Bytes expected = before;
+  for (int i = 12; i < 18; ++i) expected[i] = 0;
+  expected[0x62] = 0;
+  EXPECT_EQ(after, expected);
+  // The screen print asks until the printer is online or Esc.
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Printer online?")) << Screen();
+  Keys({"Enter"});  // still offline: asked again
+  ASSERT_TRUE(WaitFor("Printer online?")) << Screen();
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+}
+
 // The speed bars, against a box that paces its bytes at the line rate the
 // program set (1200 baud, 8-O-2: 12 bits, 10 ms a character) and takes
 // 10 ms to program each EEPROM word. Times are wall time from the key that
