@@ -1,5 +1,6 @@
 #include "msg_source.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +55,8 @@ struct Parser {
         return true;
       }
     }
-    if (code.size() == 3 && code[0] == 'x' && isxdigit(code[1]) && isxdigit(code[2])) {
-      *out += char(strtol(code.c_str() + 1, nullptr, 16));
+    if (name.size() == 3 && name[0] == 'x' && isxdigit(name[1]) && isxdigit(name[2])) {
+      out->append(size_t(repeat), char(strtol(name.c_str() + 1, nullptr, 16)));
       return true;
     }
     std::string word = code.substr(0, code.find(' '));
@@ -239,7 +240,17 @@ std::string FormatSource(const MessageSet& messages) {
     for (size_t i = 0; i < m.text.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(m.text[i]);
       std::string code;
-      if (c == '\r' && i + 1 < m.text.size() && m.text[i + 1] == '\n') {
+      size_t run = 1;
+      while (i + run < m.text.size() && m.text[i + run] == m.text[i]) ++run;
+      if (c == 27 && i + 1 < m.text.size() && m.text[i + 1] == 'W') {
+        code = "{DELCHAR}";
+        ++i;
+      } else if (run > 2 && (c == 0 || c == 8)) {
+        char buf[16];
+        snprintf(buf, sizeof buf, c == 0 ? "{x00*%zu}" : "{BS*%zu}", std::min<size_t>(run, 255));
+        code = buf;
+        i += std::min<size_t>(run, 255) - 1;
+      } else if (c == '\r' && i + 1 < m.text.size() && m.text[i + 1] == '\n') {
         code = "{NL}";
         ++i;
       } else if (c == '"') {

@@ -41,6 +41,7 @@ TEST(MsgcSource, NotationGivesTheBytes) {
       {"5 short \"{COLOR 5}{FG 2}{BG 7}\"", "\x1bG5\x1bH2\x1bI7"},
       {"5 short \"{{}{Q}{x00}{xB3}\"", std::string("{}\"\0\xB3", 5)},
       {"5 short \"{BS*3}{DELCHAR*2}\"", "\b\b\b\x1bW\x1bW"},
+      {"5 short \"{x00*3}{x41*2}\"", std::string("\0\0\0AA", 5)},
       {"5 short \"ab{PADTO 4}c\"", std::string("ab\0\0c", 5)},
       {"5 short \"one \"\n  \"two\"", "one two"},
       {"5 list 4 \"ab\" \"abcd\"\n  \"x\"", "ab  abcdx   "},
