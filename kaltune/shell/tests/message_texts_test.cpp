@@ -191,6 +191,8 @@ TEST_F(MessageTextsTest, HelpLinesFitEightyColumns) {
         toggles ^= 2;
       } else {
         EXPECT_TRUE(c >= 32 && c <= 126) << int(c);
+        // Toggle bit 1 gives attribute 00h on a monochrome screen.
+        EXPECT_TRUE(toggles < 2 || c == ' ') << "invisible in monochrome: " << c;
         ++visible;
       }
     }
