@@ -75,8 +75,10 @@ class KaltuneTerminalTest : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
   bool Start(const std::string& program) {
+    // Standard error goes to a file: a sanitizer's start-up warning would
+    // otherwise be written across the program's screen.
     pt::TmuxOptions options;
-    options.command = {program};
+    options.command = {"/bin/sh", "-c", "exec \"$0\" 2>>\"$1\"", program, dir_ + "/stderr.txt"};
     options.workDir = dir_;
     std::string error;
     bool started = pt::StartTmux(&session_, options, &error);
