@@ -5,7 +5,9 @@
 // boxsim keeps is compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -402,6 +404,22 @@ TEST_F(JobE2e, MissingDeviceIsNamedThenTheWriteIsSavedReloadedAndWritten) {
   Bytes image = Eeprom();
   ASSERT_EQ(image.size(), kHalf);
   EXPECT_EQ(image, Bytes(saved.begin() + 95, saved.begin() + 95 + kHalf));
+}
+
+TEST_F(JobE2e, DeviceInUseByAnotherProgramIsNamed) {
+  StartBox();
+  int holder = open(link_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("1");
+  ASSERT_TRUE(WaitFor(kLinkFailure)) << Screen();
+  EXPECT_NE(Row(25).find("in use by another program"), std::string::npos) << Screen();
+  EXPECT_EQ(FramesInLog(), 0);
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
+  close(holder);
 }
 
 TEST_F(JobE2e, FailedWriteCanBeRepeatedFromTheActionMenu) {

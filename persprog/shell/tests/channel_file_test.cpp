@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -413,9 +414,14 @@ int SaveMain(int argc, char** argv) {
 
 TEST_F(ChannelFiles, WriteProtectedDiskOffersRetryThenGivesUp) {
   pt::StopHeadless();
-  if (!MountReadOnly(dir)) GTEST_SKIP() << "no mount namespace here";
-  mounted = true;
-  ASSERT_EQ(chdir(dir.c_str()), 0);  // into the read-only mount
+  // Root writes through permissions: it needs a read-only mount.
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  } else {
+    if (!MountReadOnly(dir)) GTEST_SKIP() << "no mount namespace here";
+    mounted = true;
+    ASSERT_EQ(chdir(dir.c_str()), 0);  // into the read-only mount
+  }
   pt::RunProgram(SaveMain);
   pt::PushText("abc");
   pt::PushKey("Enter");
@@ -429,6 +435,21 @@ TEST_F(ChannelFiles, WriteProtectedDiskOffersRetryThenGivesUp) {
   ASSERT_TRUE(pt::WaitExit(&code));
   EXPECT_EQ(code, 3);  // given up: nothing saved, so the caller keeps its menu
   EXPECT_TRUE(HostFiles().empty());
+  if (geteuid() != 0) chmod(dir.c_str(), 0755);
+}
+
+TEST_F(ChannelFiles, DirectoryGoneIsReportedAndRetriedUntilEsc) {
+  WriteFile("ALPHA.CHN", ChannelFileBytes("first file", 10));
+  // The current directory vanishes under the program (a pulled stick).
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+  pt::PushText("r");   // "Disk Missing": try again
+  pt::PushKey("Esc");  // and give up
+  LoadChannelFile(kPortCount);
+  EXPECT_FALSE(abortFlag);
+  EXPECT_FALSE(pt::KeysExhausted());
+  EXPECT_EQ(Chimes(), 2);  // the disk error box, twice
+  EXPECT_EQ(RecordBytes(), BlankRecordBytes());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);  // for TearDown
 }
 
 }  // namespace
