@@ -21,6 +21,8 @@ static struct {
 
 static bool BufferEmpty() { return keyboard.head == keyboard.tail; }
 
+bool BiosKeyBufferFull() { return (keyboard.tail + 1) % keyboard.buffer.size() == keyboard.head; }
+
 bool BiosStuffKey(uint16_t key) {
   unsigned next = (keyboard.tail + 1) % keyboard.buffer.size();
   if (next == keyboard.head) return false;

@@ -34,6 +34,9 @@ uint16_t BiosReadKey();
 // False when the 15-key type-ahead buffer is full.
 bool BiosStuffKey(uint16_t key);
 
+// The type-ahead buffer holds 15 keys.
+bool BiosKeyBufferFull();
+
 // Empties the type-ahead buffer.
 void ResetKeyboard();
 

@@ -50,7 +50,8 @@ static void ScrollWindowUp() {
 }
 
 void TextColor(uint8_t colour) {
-  TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | (colour & 0x0F) | ((colour & 0x10) ? 0x80 : 0));
+  // Colours 0..15, plus 128 (Blink) for a blinking foreground.
+  TextAttr = static_cast<uint8_t>((TextAttr & 0x70) | (colour & 0x8F));
 }
 
 void TextBackground(uint8_t colour) {

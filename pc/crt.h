@@ -19,7 +19,7 @@ namespace pc::crt {
 // TextAttr). Starts as 07h.
 extern uint8_t TextAttr;
 
-void TextColor(uint8_t colour);        // low nibble, and bit 7 blink for colour >= 16
+void TextColor(uint8_t colour);        // 0..15, plus 128 to blink
 void TextBackground(uint8_t colour);   // bits 4-6
 
 // Window(x1, y1, x2, y2): the screen area writes and clears keep to.

@@ -184,12 +184,16 @@ void Service() {
 void IdleWait(unsigned ms) {
   if (!machine.running) return;
   Present();
+  // Keys move into the BIOS buffer only while it has room; the rest wait
+  // in the display's own queue, as they would in the keyboard controller.
   uint16_t key = 0;
+  if (BiosKeyBufferFull()) {
+    Service();
+    return;
+  }
   if (machine.display->readKey(ms, &key)) {
     BiosStuffKey(key);
-    while (machine.display->readKey(0, &key)) {
-      if (!BiosStuffKey(key)) break;
-    }
+    while (!BiosKeyBufferFull() && machine.display->readKey(0, &key)) BiosStuffKey(key);
   }
   Service();
 }

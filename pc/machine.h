@@ -26,7 +26,9 @@ void SetStandardDisplay(DisplayKind display, bool monochrome);
 
 // Resets every unit, opens the display backend and installs the signal
 // handlers. False (with the reason in *error) when the display cannot be
-// used, for example a terminal smaller than 80 x 25.
+// used: standard input or output is not a terminal, or the terminal type
+// is unknown. A terminal smaller than 80 x 25 is not an error: it shows a
+// message instead of the screen until it is made larger.
 bool StartMachine(int argc, char** argv, const MachineOptions& options, std::string* error);
 
 // Restores the host terminal and closes every host device. Safe to call twice.

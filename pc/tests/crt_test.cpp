@@ -81,8 +81,10 @@ TEST_F(CrtTest, TextColorAndBackground) {
   TextColor(14);
   TextBackground(1);
   EXPECT_EQ(TextAttr, 0x1E);
-  TextColor(14 + 16);  // blink
+  TextColor(14 + 128);  // blink
   EXPECT_EQ(TextAttr, 0x9E);
+  TextColor(140);  // light red, blinking
+  EXPECT_EQ(TextAttr, 0x9C);
   WriteInt(42, 5);
   EXPECT_EQ(pt::ScreenRow(1).substr(0, 5), "   42");
 }

@@ -62,3 +62,32 @@ TEST(HeadlessHarness, StuckProgramIsEndedByReleasingEsc) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads n keys after the whole script was queued at once.
+int CountKeysMain(int argc, char** argv) {
+  std::string error;
+  if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) return -1;
+  std::string typed;
+  for (;;) {
+    char c = pc::crt::ReadKey();
+    if (c == 27) break;
+    typed.push_back(c);
+  }
+  pc::StdOutWrite(typed);
+  pc::StopMachine();
+  return static_cast<int>(typed.size());
+}
+
+TEST(HeadlessHarness, ALongScriptLosesNoKeyPastTheTypeAheadBuffer) {
+  pt::RunProgram(CountKeysMain);
+  std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";  // far more than 15
+  pt::PushText(text);
+  pt::PushKey("Esc");
+  int code = 0;
+  ASSERT_TRUE(pt::WaitExit(&code));
+  EXPECT_EQ(pt::CapturedStdout(), text);
+}
+
+}  // namespace
