@@ -8,6 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -47,9 +50,12 @@ bool StartPeer(SimPeer* peer, const std::string& simulator, const std::vector<st
     execv(raw[0], raw.data());
     _exit(127);
   }
-  for (int i = 0; i < 300 && access(peer->link.c_str(), F_OK) != 0; ++i) usleep(10000);
+  for (int i = 0; i < 500 && access(peer->link.c_str(), F_OK) != 0; ++i) usleep(10000);
   peer->fd = open(peer->link.c_str(), O_RDWR | O_NOCTTY);
-  if (peer->fd < 0) return false;
+  if (peer->fd < 0) {
+    fprintf(stderr, "cannot open %s: %s\n%s\n", peer->link.c_str(), strerror(errno), ReadTextFile(log).c_str());
+    return false;
+  }
   struct termios tio {};
   tcgetattr(peer->fd, &tio);
   cfmakeraw(&tio);
