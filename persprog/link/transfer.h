@@ -1,0 +1,34 @@
+// The frame protocol with the programming box: the whole EEPROM read into
+// RawImage, and the changed channels, their checksum words and the option
+// block written back, every write frame answered by ETX.
+//
+// Frames are 8 bytes (e = EEPROM selector: 0 for type '1', 1 for '2'):
+//   read all       e,   0,        3 3 3 3 3 3         -> 128 image bytes
+//   write channel  e+2, c 1..16,  the channel's 6 image bytes -> ETX
+//   write word     e+6, word w,   byte 2w, byte 2w+1, 0 0 0 0 -> ETX
+//
+// On any failure both set abortFlag and linkFailed and show the link
+// failure window; the port must have been set up (BIOS serial init) first.
+#pragma once
+
+#include <cstdint>
+
+namespace persprog {
+
+constexpr uint8_t ETX = 0x03;
+
+// How long the link waits, in place of the poll counts of the DOS
+// program (see docs/decisions.md): a read fails when no byte has come for
+// kDataTimeoutMs, a write frame when its ETX has not come within
+// kEtxTimeoutMs; after every ETX wait the box gets kSettleMs before the
+// next frame.
+constexpr unsigned kDataTimeoutMs = 2000;
+constexpr unsigned kEtxTimeoutMs = 2000;
+constexpr unsigned kSettleMs = 20;
+constexpr unsigned kOptionWordPauseMs = 500;
+
+void ReadImage();
+void WriteImage();
+void ShowLinkFailure();
+
+}  // namespace persprog
