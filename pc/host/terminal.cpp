@@ -192,6 +192,9 @@ static void DrawCell(int row, int col, uint8_t character, uint8_t attr, bool mon
 // anything was drawn.
 static bool DrawChangedCells() {
   bool all = !terminal.shownValid || terminal.shownMonochrome != terminal.monochrome;
+  // The usual case while a program waits: nothing changed since the last
+  // frame. One comparison of the page, not 2000 of cells.
+  if (!all && memcmp(terminal.shown, terminal.cells, kVideoBytes) == 0) return false;
   bool drawn = false;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int col = 0; col < kScreenCols; ++col) {
