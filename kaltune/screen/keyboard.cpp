@@ -39,10 +39,17 @@ uint16_t TakeKey() {
   return code;
 }
 
-uint8_t KeyCode(uint16_t biosKey) {
+constexpr uint16_t kNoKeyCode = 256;
+
+// The key's one-byte code. An extended key whose scan code is 128 or more
+// (F11, F12, Ctrl and Alt with the cursor keys) has no such code: 128 + scan
+// would wrap into the characters and turn Ctrl-Up into Enter or Alt-Left
+// into Esc, so those keys give kNoKeyCode and are dropped.
+uint16_t KeyCode(uint16_t biosKey) {
   uint8_t character = static_cast<uint8_t>(biosKey & 0xFF);
   if (character != 0) return character;
-  return static_cast<uint8_t>(kKeyExtended + (biosKey >> 8));
+  uint16_t code = static_cast<uint16_t>(kKeyExtended + (biosKey >> 8));
+  return code <= 0xFF ? code : kNoKeyCode;
 }
 
 }  // namespace
@@ -58,7 +65,8 @@ Window* HelpWindow() { return kb.helpWindow; }
 
 void PollKeyboard() {
   if (!pc::BiosKeyAvailable()) return;
-  uint8_t code = KeyCode(pc::BiosReadKey());
+  uint16_t code = KeyCode(pc::BiosReadKey());
+  if (code == kNoKeyCode) return;
   if (code == kKeyEsc) escPressed = true;
   if (code == kKeyTab) {
     CycleHelp();

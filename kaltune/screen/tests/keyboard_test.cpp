@@ -10,6 +10,7 @@
 #include "kaltune/screen/windows.h"
 #include "kaltune/shell/help_line.h"
 #include "kaltune/shell/messages.h"
+#include "pc/bios_keyboard.h"
 #include "pc/machine.h"
 #include "pc/testing/headless_harness.h"
 
@@ -64,6 +65,28 @@ TEST_F(KeyboardTest, KeyCodesAreCharactersOrExtendedScanCodes) {
   EXPECT_EQ(GetKey(), ' ');
   EXPECT_EQ(GetKey(), '~');
   EXPECT_FALSE(pc::testing::KeysExhausted());
+}
+
+// Extended keys with scan codes of 128 and above have no one-byte code;
+// taken modulo 256 they would arrive as Enter, Esc, Tab, Space or letters.
+TEST_F(KeyboardTest, ExtendedKeysBeyondOneByteAreDropped) {
+  const uint16_t keys[] = {
+      pc::BiosKey(0x8D, 0),  // Ctrl-Up: 128 + 8Dh wraps to Enter
+      pc::BiosKey(0x9B, 0),  // Alt-Left: to Esc
+      pc::BiosKey(0x89, 0),  // Shift-F11 (some terminals): to Tab
+      pc::BiosKey(0xA0, 0),  // Alt-Down: to Space
+      pc::BiosKey(0x88, 0),  // Shift-F12: to Backspace
+      pc::BiosKey(0x85, 0),  // F11
+  };
+  for (uint16_t key : keys) ASSERT_TRUE(pc::BiosStuffKey(key));
+  PushText("x");
+  escPressed = false;
+  EXPECT_EQ(GetKey(), 'x');
+  EXPECT_FALSE(escPressed);
+  EXPECT_EQ(CurrentHelp(), 80) << "no Tab reached the help line";
+  // The highest scan code that still fits is an ordinary extended key.
+  ASSERT_TRUE(pc::BiosStuffKey(pc::BiosKey(0x7F, 0)));
+  EXPECT_EQ(GetKey(), 255);
 }
 
 TEST_F(KeyboardTest, TabCyclesTheHelpLineAndIsNotPassedOn) {
