@@ -24,11 +24,11 @@ static int SetIndexOf(const uint8_t* channel) { return channel[kChSetIndex] >> k
 
 // Builds the new pool in scratch; false when it would not fit. newIndex
 // gets each channel's set index in the new pool.
-static bool RebuildPool(int n, uint8_t* scratch, int* setsOut, uint8_t* newIndex) {
+static bool RebuildPool(int n, int channels, uint8_t* scratch, int* setsOut, uint8_t* newIndex) {
   const ImageLayout& layout = imageState.layout;
   int sets = 0;
   int maxSets = kScratchPoolBytes / layout.setBytes;
-  for (int i = 0; i < ChannelCount(); ++i) {
+  for (int i = 0; i < channels; ++i) {
     const uint8_t* candidate = i == n ? imageState.workSet.data()
                                       : &imageState.image[SetOffset(SetIndexOf(&imageState.image[ChannelOffset(i)]))];
     int k = 0;
@@ -49,21 +49,26 @@ StoreResult StoreChannel(int n) {
   uint8_t scratch[kScratchPoolBytes];
   uint8_t newIndex[256];
   int sets = 0;
+  // The image's channel count stands: the channel list and the loads change
+  // it there, and a working header left over from an earlier image (a read
+  // or load without channels) must not bring back channels it no longer has.
+  int channels = ChannelCount();
+  int records = ChannelOffset(0);  // where the records stand before the rebuild
   // Channel n's record is about to be replaced by the working channel; the
   // pool rebuild reads the other channels' indexes from the image.
-  if (!RebuildPool(n, scratch, &sets, newIndex)) return StoreResult::setPoolFull;
+  if (!RebuildPool(n, channels, scratch, &sets, newIndex)) return StoreResult::setPoolFull;
 
   imageState.frequencies[n] = imageState.workPair;
-  memcpy(&imageState.image[ChannelOffset(n)], imageState.workChannel.data(), layout.channelBytes);
+  memcpy(&imageState.image[records + layout.channelBytes * n], imageState.workChannel.data(), layout.channelBytes);
   memcpy(&imageState.image[2], &imageState.workHeader[2], layout.headerBytes - 2);
-  for (int i = 0; i < ChannelCount(); ++i) {
-    uint8_t& byte0 = imageState.image[ChannelOffset(i) + kChSetIndex];
+  imageState.image[kHdrChannelCount] = static_cast<uint8_t>(channels);
+  imageState.workHeader[kHdrChannelCount] = static_cast<uint8_t>(channels);
+  for (int i = 0; i < channels; ++i) {
+    uint8_t& byte0 = imageState.image[records + layout.channelBytes * i + kChSetIndex];
     byte0 = static_cast<uint8_t>((byte0 & kChUncheckedBits) | (newIndex[i] << kSetIndexShift));
   }
-  int oldChannels = ChannelOffset(0);
-  int newChannels = SetOffset(sets);
-  memmove(&imageState.image[newChannels], &imageState.image[oldChannels],
-          static_cast<size_t>(layout.channelBytes) * ChannelCount());
+  memmove(&imageState.image[SetOffset(sets)], &imageState.image[records],
+          static_cast<size_t>(layout.channelBytes) * channels);
   memcpy(&imageState.image[SetOffset(0)], scratch, static_cast<size_t>(layout.setBytes) * sets);
   uint8_t count = static_cast<uint8_t>((imageState.image[kHdrSetCount] & kStepChoiceMask) | sets);
   imageState.image[kHdrSetCount] = count;

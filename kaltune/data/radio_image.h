@@ -86,8 +86,10 @@ int ChannelOffset(int channel);
 enum class StoreResult { ok, setPoolFull };
 
 // Commits the working copies as channel n and rebuilds the set pool with
-// identical sets stored once. When the pool would need more sets than the
-// scratch buffer holds, nothing is changed and setPoolFull is returned.
+// identical sets stored once. The channel count stays the image's (the
+// working header's copy of it is brought into line). When the pool would
+// need more sets than the scratch buffer holds, nothing is changed and
+// setPoolFull is returned.
 StoreResult StoreChannel(int n);
 // Fills the working copies from channel n.
 void LoadChannel(int n);

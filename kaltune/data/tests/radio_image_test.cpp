@@ -112,6 +112,49 @@ TEST_F(RadioImageTest, StoreSaveChangeStoreKeepsRecordsWhereTheCountSays) {
   EXPECT_EQ(saved.size(), static_cast<size_t>(ImageLength() + 2));
 }
 
+// A working header left over from another image (a load or device read
+// without channels loads no channel) may name a different channel count.
+// The store keeps the image's count and rebuilds the pool for exactly
+// those channels.
+TEST_F(RadioImageTest, AStaleWorkingChannelCountChangesNeitherCountNorPool) {
+  struct Case {
+    int imageChannels;
+    int workingChannels;
+  } cases[] = {{3, 5}, {3, 1}, {0, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    std::array<uint8_t, 18> a{}, b{};
+    a[0] = 1;
+    b[0] = 2;
+    std::vector<std::array<uint8_t, 18>> sets;
+    for (int i = 0; i < c.imageChannels; ++i) sets.push_back(i % 2 ? b : a);
+    if (c.imageChannels > 0) BuildChannels(sets);
+    else imageState.image[kHdrChannelCount] = 0;
+    // Past the records: bytes that a wrong count would take for channels.
+    for (int at = ImageLength(); at < ImageLength() + 14 * 5; ++at) imageState.image[at] = 0xFC;
+    int setsBefore = SetCount();
+    LoadChannel(0);
+    imageState.workHeader[kHdrChannelCount] = static_cast<uint8_t>(c.workingChannels);
+    imageState.workHeader[10] = 0x5A;  // an edited header field still arrives
+
+    ASSERT_EQ(StoreChannel(0), StoreResult::ok);
+    std::string label = std::to_string(c.imageChannels) + " in the image, " + std::to_string(c.workingChannels) +
+                        " in the working header";
+    EXPECT_EQ(ChannelCount(), c.imageChannels) << label;
+    EXPECT_EQ(imageState.workHeader[kHdrChannelCount], c.imageChannels) << label;
+    EXPECT_EQ(SetCount(), c.imageChannels == 0 ? 0 : std::min(c.imageChannels, 2)) << label;
+    EXPECT_LE(SetCount(), std::max(setsBefore, 2)) << label;
+    EXPECT_EQ(imageState.image[10], 0x5A) << label;
+    for (int i = 0; i < c.imageChannels; ++i) {
+      const uint8_t* record = &imageState.image[ChannelOffset(i)];
+      EXPECT_EQ(record[kChLabel], i) << label << ", channel " << i;
+      int set = record[kChSetIndex] >> kSetIndexShift;
+      ASSERT_LT(set, SetCount()) << label << ", channel " << i;
+      EXPECT_EQ(imageState.image[SetOffset(set)], i % 2 ? 2 : 1) << label << ", channel " << i;
+    }
+  }
+}
+
 TEST_F(RadioImageTest, MoreThan56DistinctSetsChangesNothing) {
   std::vector<std::array<uint8_t, 18>> sets(56);
   for (int i = 0; i < 56; ++i) sets[i][0] = static_cast<uint8_t>(i);

@@ -20,6 +20,9 @@ namespace {
 
 namespace ht = pc::testing;
 
+// A header byte the editor changes in the working header (field 20).
+constexpr int kEditedHeaderByte = 10;
+
 // What the connected units were asked to do, in order.
 std::vector<std::string> calls;
 
@@ -36,7 +39,7 @@ void InstallRecordingHooks() {
   shellHooks.saveFileDialog = [] { Record("save"); };
   shellHooks.loadCommand = [] { Record("load"); };
   // The device commands see the image as the store left it.
-  shellHooks.writeToDevice = [] { Record("write C=" + std::to_string(ChannelCount())); };
+  shellHooks.writeToDevice = [] { Record("write H10=" + std::to_string(imageState.image[kEditedHeaderByte])); };
   shellHooks.readFromDevice = [] {
     Record("read");
     imageState.image[kHdrChannelCount] = 2;
@@ -139,7 +142,8 @@ TEST_F(CommandKeysTest, F9SwitchesMarkingModeOver) {
 }
 
 // The commands that work on the whole image commit the working copies
-// first; the image's channel count shows that the store ran before them.
+// first; an edited header byte in the image shows that the store ran
+// before them.
 TEST_F(CommandKeysTest, DataCommandsStoreTheCurrentChannelFirst) {
   struct Case {
     uint8_t key;
@@ -147,14 +151,14 @@ TEST_F(CommandKeysTest, DataCommandsStoreTheCurrentChannelFirst) {
   } cases[] = {
       {kKeyF2, {"pack 0", "save"}},
       {kKeyF3, {"load"}},
-      {kKeyF5, {"write C=4"}},
+      {kKeyF5, {"write H10=4"}},
       {kKeyF6, {"read"}},
       {kKeyF7, {"channel list"}},
       {kKeyF8, {"print"}},
   };
   for (const Case& c : cases) {
     NewImage();
-    imageState.workHeader[kHdrChannelCount] = 4;  // reaches the image only through StoreChannel
+    imageState.workHeader[kEditedHeaderByte] = 4;  // reaches the image only through StoreChannel
     calls.clear();
     CommandKey(c.key);
     EXPECT_EQ(calls, c.calls) << int(c.key);
@@ -177,10 +181,10 @@ TEST_F(CommandKeysTest, DeviceCommandsReloadTheWorkingCopies) {
 TEST_F(CommandKeysTest, CommandsOfUnitsNotConnectedDoNothing) {
   shellHooks = ShellHooks{};
   NewImage();
-  imageState.workHeader[kHdrChannelCount] = 4;
+  imageState.workHeader[kEditedHeaderByte] = 4;
   for (uint8_t key : {kKeyF2, kKeyF3, kKeyF5, kKeyF6, kKeyF7, kKeyF8, kKeyF9, kKeyUp, kKeyPgDn})
     CommandKey(key);
-  EXPECT_EQ(ChannelCount(), 1);  // nothing was stored
+  EXPECT_EQ(imageState.image[kEditedHeaderByte], 0);  // nothing was stored
   EXPECT_EQ(exitMode, kRunning);
 }
 
