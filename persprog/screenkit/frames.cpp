@@ -106,7 +106,7 @@ void DrawBoxRow(const BoxPlace& place, int i, const std::string& text, uint8_t a
 
 ScreenRegion* DrawBox(const BoxPlace& place, int rowCount, std::string_view title,
                       const std::string* rows, const uint8_t* attrs, const FrameStyle& style) {
-  ScreenRegion* region = SaveRegion(place.x, place.y, place.width, rowCount, true);
+  ScreenRegion* region = SavePlacedRegion(place.x, place.y, place.width, rowCount, true);
   int shadowX = place.x + place.width + 2;
   DrawEdge(place, place.y, style.topLeft, style.topLine, style.topRight, title, style);
   for (int i = 1; i <= rowCount; ++i) {

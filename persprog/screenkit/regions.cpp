@@ -99,8 +99,12 @@ static void WalkRegion(ScreenRegion& region, bool toScreen) {
 }
 
 ScreenRegion* SaveRegion(int column, int row, int width, int height, bool shadow) {
+  return SavePlacedRegion(ResolveColumn(column, width), row, width, height, shadow);
+}
+
+ScreenRegion* SavePlacedRegion(int column, int row, int width, int height, bool shadow) {
   auto* region = new ScreenRegion;
-  int x = ResolveColumn(column, width) - 1;
+  int x = column - 1;
   int y = row - 1;
   if (shadow) {
     width += 4;

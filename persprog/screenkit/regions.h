@@ -46,6 +46,9 @@ int ResolveColumn(int column, int width);
 // Without shadow exactly the given rectangle is saved. Column and row are
 // 1-based (column codes allowed).
 ScreenRegion* SaveRegion(int column, int row, int width, int height, bool shadow);
+// The same for a column already placed (1-based, no codes), so a box that
+// lands on column 67 or 76 is not taken for 'C' or 'L' a second time.
+ScreenRegion* SavePlacedRegion(int x, int row, int width, int height, bool shadow);
 void RestoreRegion(ScreenRegion*& region);
 void DiscardRegion(ScreenRegion*& region);
 

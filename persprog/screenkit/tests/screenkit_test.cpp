@@ -234,6 +234,29 @@ TEST_F(ScreenKit, BoxOnTheLastRowsKeepsItsShadowRowOffThePage) {
   EXPECT_EQ(Page(), before);
 }
 
+// A box whose placed column happens to equal a column code ('R' with width
+// 10 lands on 67, the code for 'C'; width 1 on 76, the code for 'L') is
+// saved where it is drawn, so closing it removes it.
+TEST_F(ScreenKit, BoxPlacedOnAColumnCodeRestoresWhereItWasDrawn) {
+  struct Case {
+    int column;
+    const char* text;
+    int x;
+  } cases[] = {
+      {kColumnRight, "ten chars!", 67},
+      {kColumnRight, "1", 76},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> before = FillPattern();
+    ScreenRegion* box = nullptr;
+    MessageBox(c.column, 8, c.text, box, DoubleFrame);
+    EXPECT_EQ(pt::CharAt(8, c.x), 201) << c.text;
+    EXPECT_EQ(box->column, c.x - 1) << c.text;
+    RestoreRegion(box);
+    EXPECT_TRUE(Page() == before) << c.text;
+  }
+}
+
 TEST_F(ScreenKit, ShadeCellsKeepsCharacters) {
   std::vector<uint8_t> before = FillPattern();
   ShadeCells(79, 2, 5, 0x4E);  // runs past the right edge: cut there
