@@ -260,6 +260,9 @@ void SaveChannelFile() {
     return;
   }
   name += ".CHN";
+  // The disk error box clears the screen; a save given up there goes back
+  // to the job's action menu, which must find its listing still drawn.
+  ScreenRegion* screen = SaveRegion(1, 1, 80, 25, false);
   for (;;) {
     pc::DosFile file;
     pc::Assign(file, name);
@@ -273,11 +276,12 @@ void SaveChannelFile() {
       pc::Close(file);
       result = pc::IOResult();
     }
-    if (result == 0) return;
+    if (result == 0) return DiscardRegion(screen);
     char key = DiskErrorBox(result);
     CloseQuietly(file);
     if (key == kEsc) {
       // Nothing was saved: the caller keeps the job so the work is not lost.
+      RestoreRegion(screen);
       abortFlag = true;
       return;
     }

@@ -65,7 +65,8 @@ void LoadChannelFile(uint16_t portCount);
 // Asks for a name (1 to 8 characters) and writes channelFileRecord as
 // NAME.CHN, replacing a file of that name. Sets abortFlag when nothing was
 // saved: an empty name, Esc, a name no DOS file can have, or a disk error
-// given up with Esc; so the caller can offer its menu again.
+// given up with Esc; so the caller can offer its menu again. A save given
+// up after a disk error puts back the screen the error box cleared.
 void SaveChannelFile();
 
 // True when the typed name can be a DOS file name in the current directory

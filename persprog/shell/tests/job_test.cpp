@@ -170,6 +170,26 @@ TEST_F(Job, SaveThatSavesNothingComesBackToTheActionMenu) {
   EXPECT_EQ(files, 1);  // OTHER.CHN alone
 }
 
+// The disk error box redraws the header over the whole screen; a save
+// given up there must not leave the user at the action menu over an empty
+// body.
+TEST_F(Job, SaveGivenUpAfterADiskErrorLeavesTheListingOnTheScreen) {
+  WriteFile("OTHER.CHN", ForeignChannelFile());
+  std::filesystem::create_directory(dir + "/COPY.CHN");  // no file can be saved under that name
+  LoadFirstFileThenEdit("");
+  pt::PushText("S");
+  pt::PushText("copy");
+  pt::PushKey("Enter");
+  pt::PushKey("Esc");  // "Any key to continue - Esc to abort": give up
+  pt::PushText("E");   // the action menu again: "Exit"
+  DataSourceMenu();
+  EXPECT_FALSE(abortFlag);
+  EXPECT_TRUE(AllKeysTakenExactly());
+  EXPECT_NE(pt::ScreenRow(4).find("RX Frequency"), std::string::npos) << pt::ScreenDump();
+  EXPECT_NE(pt::ScreenRow(kFileInfoRow).find("-made at the other bench-"), std::string::npos) << pt::ScreenDump();
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/COPY.CHN"));
+}
+
 TEST_F(Job, EscAbandonsTheJobFromEachOfItsBoxes) {
   struct Case {
     const char* name;
