@@ -79,9 +79,13 @@ StoreResult StoreChannel(int n) {
   return StoreResult::ok;
 }
 
+void LoadWorkingHeader() {
+  memcpy(imageState.workHeader.data(), &imageState.image[0], imageState.layout.headerBytes);
+}
+
 void LoadChannel(int n) {
   const ImageLayout& layout = imageState.layout;
-  memcpy(imageState.workHeader.data(), &imageState.image[0], layout.headerBytes);
+  LoadWorkingHeader();
   memcpy(imageState.workChannel.data(), &imageState.image[ChannelOffset(n)], layout.channelBytes);
   imageState.workPair = imageState.frequencies[n];
   int set = SetIndexOf(imageState.workChannel.data());

@@ -93,6 +93,8 @@ enum class StoreResult { ok, setPoolFull };
 StoreResult StoreChannel(int n);
 // Fills the working copies from channel n.
 void LoadChannel(int n);
+// Working header := the image's header (the first step of LoadChannel).
+void LoadWorkingHeader();
 // Empty data: one channel, one set, both offsets unset, tones off.
 void NewImage();
 

@@ -61,7 +61,10 @@ void ReadFromDevice() {
   if (shellHooks.readFromDevice == nullptr || !StoreCurrentChannel()) return;
   shellHooks.readFromDevice();
   imageState.currentChannel = 0;
+  // An image without channels still has its own header: the editor must
+  // not go on with the last one, which the next store would write over it.
   if (ChannelCount() >= 1) LoadChannel(0);
+  else LoadWorkingHeader();
 }
 
 void RunFunctionKey(uint8_t key) {

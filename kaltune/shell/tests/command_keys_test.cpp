@@ -178,6 +178,25 @@ TEST_F(CommandKeysTest, DeviceCommandsReloadTheWorkingCopies) {
   EXPECT_EQ(imageState.workChannel[kChLabel], 0x42);
 }
 
+// A device whose memory holds no channels (a blank radio): its header is
+// what the editor shows and what a later save writes, not the last one.
+TEST_F(CommandKeysTest, AReadWithoutChannelsStillTakesTheReadHeader) {
+  NewImage();
+  imageState.workHeader[kEditedHeaderByte] = 0x11;
+  shellHooks.readFromDevice = [] {
+    Record("read");
+    imageState.image.fill(0);
+    imageState.image[kEditedHeaderByte] = 0x33;
+  };
+  CommandKey(kKeyF6);
+  EXPECT_EQ(imageState.currentChannel, 0);
+  EXPECT_EQ(imageState.workHeader[kEditedHeaderByte], 0x33);
+  CommandKey(kKeyF2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"read", "pack 0", "save"}));
+  EXPECT_EQ(imageState.image[kEditedHeaderByte], 0x33);
+  EXPECT_EQ(ChannelCount(), 0);
+}
+
 TEST_F(CommandKeysTest, CommandsOfUnitsNotConnectedDoNothing) {
   shellHooks = ShellHooks{};
   NewImage();
