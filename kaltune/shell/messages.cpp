@@ -66,8 +66,8 @@ std::string DefaultFileName() {
   std::string path = pc::ParamStr(0);
   std::string upper = path;
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(toupper(c)); });
-  size_t at = upper.rfind(".EXE");
-  if (at != std::string::npos) return path.replace(at, 4, ".MSG");
+  // Only the program's own extension: a directory such as OLD.EXE.D stays.
+  if (upper.ends_with(".EXE")) return path.replace(path.size() - 4, 4, ".MSG");
   return pc::ProgramDirectory() + "KALTUNE.MSG";
 }
 

@@ -3,6 +3,7 @@
 #include "kaltune/shell/messages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -270,6 +271,23 @@ TEST_F(MessagesTest, EmptyNameFindsTheFileBesideTheProgram) {
   count_ = kMessageIndexSize;
   ASSERT_EQ(LoadMessages("", &count_), kMessagesLoaded);
   EXPECT_EQ(MessageText(1), "beside");
+}
+
+// Only the program's own ".EXE" is replaced, never one inside a directory
+// name: a program "old.exe.d/kaltune" must not read "old.MSG.d/kaltune".
+TEST_F(MessagesTest, EmptyNameLeavesExeInADirectoryNameAlone) {
+  ASSERT_EQ(mkdir((dir_ + "/old.exe.d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/old.MSG.d").c_str(), 0755), 0);
+  MsgImage file(1, 2, 2);
+  file.Short(1, 128, "wrong file");
+  Write("old.MSG.d/kaltune", file.bytes);
+  pc::testing::StopHeadless();
+  pc::testing::HeadlessOptions options;
+  options.args = {dir_ + "/old.exe.d/kaltune"};
+  pc::testing::StartHeadless(options);
+  count_ = kMessageIndexSize;
+  LoadMessages("", &count_);
+  EXPECT_NE(MessageText(1), "wrong file");
 }
 
 std::vector<uint8_t> CompiledFile() {
