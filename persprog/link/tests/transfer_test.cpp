@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -157,6 +158,9 @@ TEST_F(TransferTest, WriteSendsExactlyWhatChanged) {
       {"one pair", {3, 4}, '1',
        {{2, 3, 12, 13, 14, 15, 16, 17}, {6, 0x31, 0x62, 0x63, 0, 0, 0, 0},
         {2, 4, 18, 19, 20, 21, 22, 23}, {6, 0x31, 0x62, 0x63, 0, 0, 0, 0}}},
+      {"the first and the last pair", {1, 16}, '1',
+       {{2, 1, 0, 1, 2, 3, 4, 5}, {6, 0x30, 0x60, 0x61, 0, 0, 0, 0},
+        {2, 16, 90, 91, 92, 93, 94, 95}, {6, 0x37, 0x6E, 0x6F, 0, 0, 0, 0}}},
       {"options", {0}, '1',
        {{6, 0x38, 0x70, 0x71, 0, 0, 0, 0}, {6, 0x39, 0x72, 0x73, 0, 0, 0, 0}, {6, 0x3A, 0x74, 0x75, 0, 0, 0, 0},
         {6, 0x3B, 0x76, 0x77, 0, 0, 0, 0}, {6, 0x3C, 0x78, 0x79, 0, 0, 0, 0}, {6, 0x3D, 0x7A, 0x7B, 0, 0, 0, 0},
@@ -192,6 +196,54 @@ TEST_F(TransferTest, WrongAnswerFailsTheFirstWriteFrame) {
   EXPECT_FALSE(pt::KeysExhausted());
 }
 
+TEST_F(TransferTest, BytesOtherThanEtxDuringTheWaitAreSkipped) {
+  box.answer = [](const Frame&) { return Frame{0x15, 0x00, 0x7F, ETX}; };
+  channelChanged.fill(false);
+  channelChanged[0] = channelChanged[7] = true;
+  WriteImage();
+  EXPECT_FALSE(abortFlag);
+  EXPECT_FALSE(linkFailed);
+  EXPECT_EQ(box.Frames().size(), 2u + 8u);
+}
+
+// What the write leaves on the screen: the mark beside each channel sent,
+// the last ETX message on row 23 and the line status on row 25.
+TEST_F(TransferTest, WriteShowsItsProgress) {
+  box.answer = Etx;
+  channelChanged.fill(false);
+  channelChanged[5] = channelChanged[16] = true;
+  WriteImage();
+  ASSERT_FALSE(abortFlag);
+  for (int c = 1; c <= kChannelCount; ++c)
+    EXPECT_EQ(pt::CharAt(c + 4, 9), c == 5 || c == 16 ? '*' : ' ') << "channel " << c;
+  std::string row23 = pt::ScreenRow(23);
+  const std::string chk = " Receiving ETX Chk tim= ";
+  ASSERT_EQ(row23.substr(0, chk.size()), chk) << pt::ScreenDump();
+  EXPECT_TRUE(isdigit(static_cast<unsigned char>(row23[chk.size()]))) << row23;
+  // Transmitter and holding register empty: 60h in the high byte.
+  EXPECT_EQ(pt::ScreenRow(25), "24576" + std::string(75, ' '));
+
+  channelChanged.fill(false);
+  channelChanged[0] = true;
+  WriteImage();
+  ASSERT_FALSE(abortFlag);
+  EXPECT_EQ(pt::ScreenRow(23), " Receiving ETX, J=63" + std::string(60, ' '));
+}
+
+TEST_F(TransferTest, DataReadyStaysUntilTheByteIsRead) {
+  EXPECT_FALSE(UartDataReady(0));
+  box.answer = [](const Frame&) { return Frame{0x42}; };
+  const uint8_t frame[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  for (uint8_t b : frame) ASSERT_TRUE(UartWriteByte(0, b));
+  uint64_t deadline = pc::MachineMs() + 2000;
+  while (!UartDataReady(0) && pc::MachineMs() < deadline) {
+  }
+  ASSERT_TRUE(UartDataReady(0));
+  EXPECT_TRUE(UartDataReady(0));
+  EXPECT_EQ(UartReadByte(0), 0x42);
+  EXPECT_FALSE(UartDataReady(0));
+}
+
 TEST_F(TransferTest, ShortReadShowsTheDumpAndTheFailureWindow) {
   box.answer = [](const Frame&) { return Frame(100, 'A'); };
   // Look at the screen while the failure window waits for its key.
@@ -208,6 +260,8 @@ TEST_F(TransferTest, ShortReadShowsTheDumpAndTheFailureWindow) {
   EXPECT_EQ(pt::ScreenRow(4).substr(0, 80), std::string(80, 'A'));
   EXPECT_EQ(pt::ScreenRow(5).substr(0, 20), std::string(20, 'A'));
   EXPECT_EQ(pt::CharAt(5, 21), 0);
+  // The count of bytes that came, at the start of row 23.
+  EXPECT_EQ(pt::ScreenRow(23).substr(0, 4), "100 ");
 }
 
 int SilentBoxReadMain(int argc, char** argv) {
