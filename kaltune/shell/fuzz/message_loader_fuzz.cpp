@@ -9,6 +9,9 @@
 
 #include "kaltune/shell/messages.h"
 
+// The looked-up bytes go here, so the reads cannot be optimised away.
+volatile size_t gLookedUp = 0;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/kt-fuzz-" + std::to_string(getpid()) + ".MSG";
   FILE* f = fopen(path.c_str(), "wb");
@@ -29,5 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FreeLongText();
   }
   CloseMessages();
-  return total == 1 ? 1 : 0;  // uses the bytes so the reads stay
+  gLookedUp = total;
+  return 0;  // libFuzzer reserves every other value
 }
