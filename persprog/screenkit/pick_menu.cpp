@@ -109,8 +109,10 @@ int PickMenuStep(int column, int row, int width, int count, int current, MenuIte
     if (key != 0) {
       int hot = HotKeyRow(items, n, key);
       if (hot != 0) {
-        uint8_t oldAttr = RowMarked(items, current) ? style.markAttr : style.itemAttr;
-        if (current >= 1 && current <= n) DrawBoxRow(layout.place, current, items[current], oldAttr, style);
+        if (current >= 1 && current <= n) {
+          uint8_t oldAttr = RowMarked(items, current) ? style.markAttr : style.itemAttr;
+          DrawBoxRow(layout.place, current, items[current], oldAttr, style);
+        }
         current = hot;
         DrawBoxRow(layout.place, current, items[current], style.barAttr, style);
         pc::crt::Delay(5);

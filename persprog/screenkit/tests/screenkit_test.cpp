@@ -382,6 +382,17 @@ TEST_F(ScreenKit, PickMenuStepOneKeyPerCall) {
     RestoreRegion(box);
   }
   EXPECT_EQ(Beeps(), 0);
+  // A current row below the box (a caller's counter run under 1) draws no
+  // bar, and a hot key still lands on its row.
+  for (int below : {0, -1, -40}) {
+    pt::PushText("z");
+    char key = '-', extra = '-';
+    ScreenRegion* box = nullptr;
+    EXPECT_EQ(PickMenuStep(10, 5, 10, 3, below, menuItems, box, DoubleFrame, key, extra), 3) << below;
+    EXPECT_EQ(pt::AttrAt(6, 11), 0x70) << below;
+    EXPECT_EQ(pt::AttrAt(8, 11), 0x0E) << below;
+    RestoreRegion(box);
+  }
 }
 
 TEST_F(ScreenKit, CenterTextAndCursor) {
