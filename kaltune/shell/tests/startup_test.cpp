@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "kaltune/data/radio_image.h"
+#include "kaltune/screen/notice.h"
 #include "kaltune/shell/band_table.h"
 #include "kaltune/shell/config.h"
 #include "kaltune/shell/messages.h"
@@ -135,6 +138,28 @@ TEST_F(StartupTest, WithoutAnyConfigurationWritesAZeroOneHereAndTheMaskIsEmpty) 
   EXPECT_EQ(ReadBytes(tree_.work + "KALTUNE.CFG"), std::vector<uint8_t>(kConfigFileBytes, 0));
   EXPECT_FALSE(FileExists(tree_.bin + "KALTUNE.CFG"));
   EXPECT_EQ(config.rememberedMask, "");
+}
+
+// Nothing to read and nothing can be written (a directory stands where
+// the file would go): the notice says so before the main screen, waits
+// for its key, and the program starts with the zero configuration.
+TEST_F(StartupTest, AConfigurationThatCannotBeCreatedIsReportedAtStart) {
+  testing::WriteShortMessages(tree_.bin + "KALTUNE.MSG",
+                              {{10, "T"}, {11, "Notice"}, {12, "H"}, {66, "Config not written"}});
+  ASSERT_TRUE(std::filesystem::create_directory(tree_.work + "KALTUNE.CFG"));
+  ht::StartHeadless(tree_.Options());
+  started_ = true;
+  StartUnits();
+  ht::PushKey("Enter");
+  ASSERT_TRUE(Startup());
+  EXPECT_FALSE(ht::KeysExhausted()) << "the notice waited for one key only";
+  ASSERT_NE(noticeWindow, nullptr);
+  std::string shown;  // the notice is closed again: read its window
+  for (size_t i = 0; i < noticeWindow->cells.size(); i += 2) shown += static_cast<char>(noticeWindow->cells[i]);
+  EXPECT_NE(shown.find("Config not written"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(tree_.work + "KALTUNE.CFG"));
+  EXPECT_EQ(config.rememberedMask, "");
+  EXPECT_FALSE(config.configChanged);
 }
 
 TEST_F(StartupTest, StartsWithAnEmptyImageAndTheBandTableOfTheMessageFile) {
