@@ -336,12 +336,17 @@ static bool WaitForInput(unsigned timeoutMs) {
   int ready = poll(&input, 1, static_cast<int>(timeoutMs));
   if (ready < 0) return errno == EINTR;
   if (ready == 0) return false;
-  if (input.revents & POLLIN) return true;
-  // Hung up: nothing will come any more. Keep waiting the time asked for
-  // rather than answering at once, which would make the key loop spin.
-  terminal.inputLost = true;
-  SleepMs(timeoutMs);
-  return false;
+  // Hung up: nothing will come any more, though a hung-up terminal also
+  // reports POLLIN for ever. Let curses read what is left once, then wait
+  // the time asked for on later calls rather than answering at once, which
+  // would make the key loop spin.
+  if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    terminal.inputLost = true;
+    if (input.revents & POLLIN) return true;
+    SleepMs(timeoutMs);
+    return false;
+  }
+  return (input.revents & POLLIN) != 0;
 }
 
 // --- The display operations ---

@@ -1,7 +1,10 @@
 // The terminal display as a user meets it: pcdemo (pc/tools/pcdemo.cpp) run
 // in tmux, typed at with send-keys, its screen read with capture-pane and its
 // key log read from a file.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -464,6 +467,59 @@ TEST_F(TerminalE2eTest, WaitingForAKeyCostsUnderOnePercentOfACore) {
   if (beforeNs >= 0 && afterNs >= beforeNs) {
     EXPECT_LT(static_cast<double>(afterNs - beforeNs) / 1e9, seconds / 100);
   }
+}
+
+// A terminal can hang up without the program being told by SIGHUP (it is
+// not the program's controlling terminal); a hung-up terminal then reads
+// as ready for ever, and the key loop must still wait, not spin.
+TEST(TerminalHangupTest, WaitingAfterTheTerminalHungUpCostsNoCore) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  winsize size{25, 80, 0, 0};
+  ioctl(slave, TIOCSWINSZ, &size);
+  std::string demo = PcdemoPath();
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    close(master);  // else the terminal never hangs up
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    setenv("TERM", "xterm", 1);
+    execl(demo.c_str(), demo.c_str(), "--idle", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  // Read the first screen until the program waits for keys, then hang up.
+  std::string shown;
+  char buffer[4096];
+  uint64_t until = NowMs() + 5000;
+  while (shown.find(kReady) == std::string::npos && NowMs() < until) {
+    pollfd entry{master, POLLIN, 0};
+    if (poll(&entry, 1, 50) <= 0) continue;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  close(master);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  long before = CpuTicks(pid);
+  uint64_t start = NowMs();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  long after = CpuTicks(pid);
+  double seconds = static_cast<double>(NowMs() - start) / 1000.0;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_NE(shown.find(kReady), std::string::npos) << "pcdemo never showed its screen";
+  ASSERT_GE(before, 0);
+  double cpuSeconds = static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  // A spinning key loop takes the whole second; a waiting one next to nothing.
+  EXPECT_LT(cpuSeconds, seconds / 4) << "the key loop spins on a hung-up terminal";
 }
 
 // --- Terminal given back ---
