@@ -117,8 +117,11 @@ ScreenRegion* SavePlacedRegion(int column, int row, int width, int height, bool 
   region->width = static_cast<uint16_t>(width);
   region->height = static_cast<uint16_t>(height);
   region->shadow = shadow;
-  region->bufferSize = static_cast<uint16_t>(width * 2 * height + 10);
-  region->buffer.assign(region->bufferSize, 0);
+  // The record keeps the 16-bit size; the buffer itself is never cut by it,
+  // so an oversized request cannot make the copy run past its end.
+  size_t size = static_cast<size_t>(width) * 2 * static_cast<size_t>(height) + 10;
+  region->bufferSize = static_cast<uint16_t>(size);
+  region->buffer.assign(size, 0);
   WalkRegion(*region, false);
   return region;
 }

@@ -222,6 +222,12 @@ TEST_F(ScreenKit, SaveWithoutShadowIsTheExactRectangle) {
   for (int row = 4; row <= 5; ++row)
     for (int col = 3; col <= 7; ++col) EXPECT_EQ(pt::CharAt(row, col), before[(row - 1) * 160 + (col - 1) * 2]);
   EXPECT_EQ(pt::CharAt(4, 8), ' ');
+  // Far larger than the page: only the page's cells are saved and restored.
+  before = FillPattern();
+  region = SaveRegion(1, 1, 1000, 40, false);
+  pc::crt::ClrScr();
+  RestoreRegion(region);
+  EXPECT_TRUE(Page() == before);
 }
 
 TEST_F(ScreenKit, BoxOnTheLastRowsKeepsItsShadowRowOffThePage) {
