@@ -17,7 +17,8 @@ int32_t FieldValue(std::string_view field) {
   if (first == std::string_view::npos) return 0;
   size_t last = field.find_last_not_of(' ');
   field = field.substr(first, last - first + 1);
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  // One sign at most: from_chars takes no "+", and "+-5" is not a number.
+  if (field.size() > 1 && field[0] == '+' && field[1] != '-') field.remove_prefix(1);
   int32_t value = 0;
   auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (error != std::errc() || end != field.data() + field.size()) return 0;

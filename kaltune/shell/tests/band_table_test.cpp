@@ -24,6 +24,7 @@ TEST(BandTableTest, ParsesSixFieldsWithUnconvertibleOnesAsZero) {
       {"1;", {1, 0, 0, 0, 0, 0}},
       {" 40 ;2147483647;-2147483648", {40, 2147483647, -2147483647 - 1, 0, 0, 0}},
       {";;;;;9", {0, 0, 0, 0, 0, 9}},
+      {"+-5;-+5;+;-;--5;++5", {0, 0, 0, 0, 0, 0}},  // one sign at most
   };
   for (const ParseCase& c : cases) EXPECT_EQ(ParseBandRow(c.text).value, c.expected) << c.text;
 }
