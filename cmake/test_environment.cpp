@@ -1,0 +1,17 @@
+// Built into every test binary: when a test binary is run by hand rather
+// than by ctest, BIN_DIR and SOURCE_DIR still name this build's programs and
+// this checkout, as ctest would set them.
+#include <cstdlib>
+
+namespace {
+
+struct TestEnvironment {
+  TestEnvironment() {
+    setenv("BIN_DIR", TEST_BIN_DIR, 0);
+    setenv("SOURCE_DIR", TEST_SOURCE_DIR, 0);
+  }
+};
+
+const TestEnvironment testEnvironment;
+
+}  // namespace
