@@ -232,24 +232,38 @@ TEST_F(Program, SetupMenuListsLeftWithEsc) {
   struct Case {
     const char* model;
     const char* row2;
+    bool portList;  // open row 1 instead of row 2
     const char* prompt;
     const char* status;  // after Esc in the list
   } cases[] = {
-      {"8240sx", "2.  Select Eeprom to program", "Select the EEPROM to program", ",    prom = 2"},
-      {"7620mx", "2.  Select Software Version", "Select software version", " sw ver A,  prom = 2"},
+      {"8240sx", "2.  Select Eeprom to program", false, "Select the EEPROM to program", ",    prom = 2"},
+      {"7620mx", "2.  Select Software Version", false, "Select software version", " sw ver A,  prom = 2"},
+      // The setup file says COM2: Esc in the port list keeps it.
+      {"8240sx", "2.  Select Eeprom to program", true, "Comms now set on COM2:", ",    prom = 2,  port = COM2"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.model);
+    SCOPED_TRACE(c.prompt);
+    std::vector<uint8_t> bytes = DefaultBytes();
+    bytes[7] = c.portList ? 1 : 0;
+    WriteIni(bytes);
     Start();
     EnterSetup(c.model);
     ASSERT_TRUE(pt::WaitForText(c.row2));
-    pt::PushKey("Enter");  // bar on row 2
+    if (c.portList) {
+      pt::PushText("1");
+    } else {
+      pt::PushKey("Enter");  // bar on row 2
+    }
     ASSERT_TRUE(pt::WaitForText(c.prompt));
+    if (c.portList) {
+      EXPECT_EQ(pt::AttrAt(12, 38), 0x0E);  // bar on the current port, "2:COM2"
+    }
     pt::PushKey("Esc");  // leaves the setup menu
     ASSERT_TRUE(pt::WaitForText(kMainMenuText));
     EXPECT_EQ(persprog::eepromType, '2');
     EXPECT_TRUE(pt::ScreenContains(c.status)) << pt::ScreenRow(23);
     Leave();
+    EXPECT_EQ(ReadIni()[7], bytes[7]);
   }
 }
 
