@@ -527,6 +527,8 @@ int IOResult() {
   return code;
 }
 
+void ResetDosFiles() { dos.ioResult = kIoOk; }
+
 void Assign(DosFile& file, std::string_view name) {
   Abandon(file);
   file.name = name;

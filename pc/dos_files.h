@@ -70,6 +70,10 @@ struct DosFile {
 // The result of the last operation, cleared by reading it.
 int IOResult();
 
+// A program starts with no result pending (StartMachine); files it left
+// open stay as they are.
+void ResetDosFiles();
+
 void Assign(DosFile& file, std::string_view name);
 // Opens an existing file for reading and writing (read only when the file
 // or the file system is read-only; writes then give 5 or 150). recordSize 1

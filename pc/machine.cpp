@@ -5,12 +5,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
-#include <filesystem>
+#include "pc/dos_files.h"
 #include "pc/host/display.h"
 #include "pc/interrupts.h"
 #include "pc/lpt.h"
@@ -123,6 +124,7 @@ bool StartMachine(int argc, char** argv, const MachineOptions& options, std::str
   ResetUarts();
   ResetPrinters();
   ClearSoundLog();
+  ResetDosFiles();
   crt::ResetCrt();
   signal(SIGPIPE, SIG_IGN);   // a printer pipe that closes is an error code, not an end
   signal(SIGXFSZ, SIG_IGN);   // a file size limit is a full disk

@@ -1,0 +1,57 @@
+// Starting the machine again: a program (or the next screen test in the same
+// binary) must find a clean PC, whatever the last one left behind.
+#include "pc/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/bios_keyboard.h"
+#include "pc/crt.h"
+#include "pc/dos_files.h"
+#include "pc/interrupts.h"
+#include "pc/pic8259.h"
+#include "pc/ports.h"
+#include "pc/testing/headless_harness.h"
+#include "pc/video.h"
+
+namespace pt = pc::testing;
+
+namespace {
+
+void Handler() {}
+
+TEST(MachineStart, ANewStartForgetsWhatTheLastProgramLeft) {
+  pt::StartHeadless();
+  // A failed open whose result nobody read, a small window, a colour, half
+  // an extended key, a type-ahead key, a vector and a mask.
+  pc::DosFile missing;
+  pc::Assign(missing, "NO_SUCH_FILE.DAT");
+  pc::Reset(missing);
+  pc::crt::Window(10, 5, 20, 8);
+  pc::crt::TextColor(14);
+  pt::PushKey("F1");
+  ASSERT_EQ(pc::crt::ReadKey(), 0);  // the scan code is still to come
+  pc::BiosStuffKey(pc::BiosKey(0x1E, 'a'));
+  pc::SetIntVec(pc::kCom1Vector, Handler);
+  pc::OutPort(pc::kPicMaskPort, 0x00);
+  pc::BiosSetCursorShape(0x20, 0x00);
+  pt::StopHeadless();
+
+  pt::StartHeadless();
+  EXPECT_EQ(pc::IOResult(), pc::kIoOk) << "a pending result would make every file operation do nothing";
+  pc::DosFile file;
+  pc::Assign(file, "NO_SUCH_FILE.DAT");
+  pc::Reset(file);
+  EXPECT_EQ(pc::IOResult(), pc::kIoFileNotFound);
+  EXPECT_EQ(pc::crt::WindMinX(), 1);
+  EXPECT_EQ(pc::crt::WindMaxY(), 25);
+  EXPECT_EQ(pc::crt::TextAttr, 0x07);
+  // Neither the scan code nor the type-ahead key is left: the first key
+  // read is the Esc that an empty script answers.
+  EXPECT_EQ(pc::crt::ReadKey(), 27);
+  EXPECT_EQ(pc::GetIntVec(pc::kCom1Vector), nullptr);
+  EXPECT_EQ(pc::InPort(pc::kPicMaskPort), 0xB8);
+  EXPECT_TRUE(pt::CursorVisible());
+  pt::StopHeadless();
+}
+
+}  // namespace
