@@ -1,0 +1,73 @@
+// The background pass: the printing indicator follows the spooler on each
+// new tick, and between ticks the spooler gets exactly one byte a pass.
+#include "kaltune/shell/status_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kaltune/shell/messages.h"
+#include "kaltune/shell/shell_hooks.h"
+#include "kaltune/shell/startup.h"
+#include "kaltune/shell/tests/shell_fixture.h"
+#include "pc/clock.h"
+#include "pc/crt.h"
+#include "pc/testing/headless_harness.h"
+
+namespace kaltune {
+namespace {
+
+namespace ht = pc::testing;
+
+int unsent = 0;  // bytes the stand-in spooler still holds
+
+class StatusBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Enter();
+    testing::WriteShortMessages(tree_.bin + "KALTUNE.MSG", {{10, "Bar"}, {24, "Printing"}});
+    ht::StartHeadless(tree_.Options());
+    StartUnits();
+    ASSERT_TRUE(Startup());
+    shellHooks = ShellHooks{};
+    shellHooks.spoolerHasText = [] { return unsent > 0; };
+    shellHooks.spoolerSendByte = [] {
+      if (unsent > 0) --unsent;
+    };
+  }
+  void TearDown() override {
+    shellHooks = ShellHooks{};
+    ht::StopHeadless();
+    CloseMessages();
+    tree_.Leave();
+  }
+  static std::string Indicator() { return ht::ScreenRow(1).substr(43, 8); }
+  // Waits for the next BIOS tick and runs the pass that sees it.
+  static void PassOnNewTick() {
+    uint32_t tick = pc::BiosTicks();
+    while (pc::BiosTicks() == tick) pc::crt::Delay(10);
+    BackgroundPass();
+  }
+  testing::ProgramTree tree_;
+};
+
+TEST_F(StatusBarTest, TheIndicatorShowsWhileTheSpoolerHoldsTextAndBytesGoBetweenTicks) {
+  unsent = 3;
+  PassOnNewTick();
+  EXPECT_EQ(Indicator(), "Printing");
+  EXPECT_EQ(unsent, 3) << "a pass with a new tick sends nothing";
+  for (int expected : {2, 1, 0, 0}) {
+    BackgroundPass();  // same tick: one byte
+    EXPECT_EQ(unsent, expected);
+  }
+  EXPECT_EQ(Indicator(), "Printing") << "shown until the next tick looks";
+  PassOnNewTick();
+  EXPECT_EQ(Indicator(), std::string(8, ' '));
+  unsent = 1;
+  PassOnNewTick();
+  EXPECT_EQ(Indicator(), "Printing");
+  EXPECT_EQ(ht::ScreenRow(1)[58], '\xB3') << "the indicator keeps to its cells";
+}
+
+}  // namespace
+}  // namespace kaltune
