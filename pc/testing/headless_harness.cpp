@@ -1,5 +1,6 @@
 #include "pc/testing/headless_harness.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +17,13 @@ namespace pc::testing {
 
 namespace control = pc::headless_control;
 
+// ended is set by the program's thread after exitCode and its last screen
+// writes, and read by the test's thread: an atomic, so that seeing it set
+// also shows those writes.
 static struct {
   std::thread program;
   bool running = false;
-  bool ended = false;
+  std::atomic<bool> ended = false;
   int exitCode = -1;
 } harness;
 
