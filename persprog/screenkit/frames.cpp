@@ -75,9 +75,31 @@ static std::string Fit(const std::string& text, int width) {
   return fitted;
 }
 
+// The codes the screen unit acts on instead of showing them.
+static bool IsWriteControl(char c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+
+// Writes text at the cursor with every code shown as its glyph: a name or
+// text read from disk may hold a line feed or bell, which must not move the
+// cursor out of a box or scroll the page. Pre: the text stays on the row.
+static void WriteGlyphs(std::string_view text) {
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !IsWriteControl(text[i])) continue;
+    pc::crt::Write(text.substr(start, i - start));
+    start = i + 1;
+    if (i == text.size()) break;
+    int x = pc::crt::WindMinX() + pc::crt::WhereX() - 1;
+    int y = pc::crt::WindMinY() + pc::crt::WhereY() - 1;
+    uint8_t* cell = pc::VideoMemory() + (y - 1) * pc::kRowBytes + (x - 1) * 2;
+    cell[0] = static_cast<uint8_t>(text[i]);
+    cell[1] = pc::crt::TextAttr;
+    pc::crt::GotoXY(pc::crt::WhereX() + 1, pc::crt::WhereY());
+  }
+}
+
 static void WriteAttr(std::string_view text, uint8_t attr) {
   pc::crt::TextAttr = attr;
-  pc::crt::Write(text);
+  WriteGlyphs(text);
 }
 
 static void WriteAttr(uint8_t c, uint8_t attr) {
@@ -137,7 +159,7 @@ void CenterText(int row, std::string_view text) {
   int length = static_cast<int>(text.size());
   if (length >= 1 && length <= 80) {
     pc::crt::GotoXY((80 - length) / 2 + 1, row);
-    pc::crt::Write(text);
+    WriteGlyphs(text);
   }
   pc::crt::GotoXY(1, 1);
 }

@@ -420,6 +420,30 @@ TEST_F(ScreenKit, CenterTextAndCursor) {
   EXPECT_EQ(pc::BdaCursorShape(), 0x0B0C);
 }
 
+// Names and texts read from disk may hold codes the screen unit would act
+// on (bell, backspace, line feed, return): the kit shows them as glyphs and
+// nothing moves or scrolls.
+TEST_F(ScreenKit, ControlCodesInTextsAreShownAsGlyphs) {
+  std::vector<uint8_t> before = FillPattern();
+  pc::crt::TextAttr = 0x1E;
+  const std::string text = "a\nb\rc\a\bd";
+  CenterText(25, text);
+  EXPECT_EQ(pt::ScreenRow(25).substr(36, text.size()), text);  // (80 - 8) div 2 + 1 = 37
+  EXPECT_EQ(pt::AttrAt(25, 38), 0x1E);  // the line feed
+  EXPECT_EQ(pc::crt::WhereX(), 1);
+  EXPECT_EQ(pc::crt::WhereY(), 1);
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + 24 * 160, Page().begin()));  // no scroll
+
+  before = FillPattern();
+  ScreenRegion* box = nullptr;
+  MessageBox(5, 23, text, box, DoubleFrame);
+  EXPECT_EQ(pt::ScreenRow(24).substr(5, text.size()), text);
+  EXPECT_EQ(pt::CharAt(24, 5 + static_cast<int>(text.size()) + 1), 186);  // right side in place
+  EXPECT_EQ(pt::CharAt(25, 5), 200);
+  RestoreRegion(box);
+  EXPECT_TRUE(Page() == before);
+}
+
 TEST_F(ScreenKit, OpenFramedWindowMakesItsInteriorTheTextWindow) {
   std::vector<uint8_t> before = FillPattern();
   ScreenRegion* window = nullptr;
