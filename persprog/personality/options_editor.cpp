@@ -230,6 +230,7 @@ void PriorityDialog() {
     options.priority1On = kept.priority1On;
     options.priority2Index = kept.priority2Index;
     options.priority2On = kept.priority2On;
+    MarkChannels();  // the listing showed the marks of the abandoned choice
     RestoreRegion(saved);
     return;
   }
@@ -251,6 +252,7 @@ void ScanListDialog() {
       key = ReadWholeKey(scan);
       if (key == kEsc) {
         options.scanMask = kept;
+        MarkChannels();
         RestoreRegion(saved);
         return;
       }

@@ -219,6 +219,10 @@ TEST_F(OptionsScreen, PriorityEscStoresNothing) {
   EXPECT_EQ(options.priority2On, 0);
   EXPECT_EQ(RawImage[kOptPriority1], 0xF2);
   EXPECT_EQ(RawImage[kOptPriority2], 0x00);
+  // The listing's marks are those of the kept channels again.
+  EXPECT_EQ(At(7, 7, 2), "P1");
+  EXPECT_EQ(At(8, 7, 2), "  ");
+  EXPECT_EQ(At(20, 7, 2), "  ");
 }
 
 using OptionsThread = PersonalityThread;
@@ -267,12 +271,17 @@ TEST_F(OptionsThread, ScanListChannelsOneAndNine) {
 }
 
 TEST_F(OptionsScreen, ScanListEscPutsTheMaskBack) {
+  extendedOptions = true;
   options.scanMask = 0x00F0;
   RawImage[kOptScanMaskLo] = 0xF0;
+  PersonalityListing();
   PushKeys({"Up", "Enter", "Up", "Esc"});
   ScanListDialog();
   EXPECT_EQ(options.scanMask, 0x00F0);
   EXPECT_EQ(RawImage[kOptScanMaskLo], 0xF0);
+  EXPECT_EQ(At(5, 6, 1), " ");  // channels 1 and 2 were switched on, then abandoned
+  EXPECT_EQ(At(6, 6, 1), " ");
+  EXPECT_EQ(At(9, 6, 1), "S");
 }
 
 TEST_F(OptionsScreen, FixBandFlagKeepsTheVersionBBandInStep) {
