@@ -10,6 +10,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/host/headless.h"
+#include "pc/host/key_decoding.h"
 #include "pc/machine.h"
 #include "pc/video.h"
 
@@ -79,27 +80,17 @@ void PushKey(uint16_t biosKey) { control::PushKey(biosKey); }
 
 void PushKey(std::string_view name) { control::PushKey(NamedKey(name)); }
 
-// Scan codes of the printable keys of a US keyboard, so a typed character
-// arrives with the word the BIOS would give.
-static uint8_t ScanOfChar(unsigned char c) {
-  static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
-  static const uint8_t firstScan[] = {0x02, 0x10, 0x1E, 0x2C};
-  static const char* shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "ZXCVBNM<>?"};
-  if (c == ' ') return 0x39;
-  if (c == '\\' || c == '|') return 0x2B;
-  for (int r = 0; r < 4; ++r) {
-    const char* hit = strchr(rows[r], c);
-    if (c && hit) return static_cast<uint8_t>(firstScan[r] + (hit - rows[r]));
-    hit = strchr(shifted[r], c);
-    if (c && hit) return static_cast<uint8_t>(firstScan[r] + (hit - shifted[r]));
-  }
-  return 0;
+// A printable character arrives with the word its key gives on a US
+// keyboard, as the terminal decodes it; other codes with scan code 0.
+static uint16_t TypedKey(unsigned char c) {
+  uint16_t key = 0;
+  if (c >= 0x20 && c < 0x7F && host::DecodeKeyChar(c, &key)) return key;
+  return c;
 }
 
 void PushText(std::string_view text) {
   for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    control::PushKey(static_cast<uint16_t>(ScanOfChar(u) << 8 | u));
+    control::PushKey(TypedKey(static_cast<unsigned char>(c)));
   }
 }
 

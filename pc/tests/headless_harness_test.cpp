@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/machine.h"
@@ -88,6 +89,26 @@ TEST(HeadlessHarness, ALongScriptLosesNoKeyPastTheTypeAheadBuffer) {
   int code = 0;
   ASSERT_TRUE(pt::WaitExit(&code));
   EXPECT_EQ(pt::CapturedStdout(), text);
+}
+
+}  // namespace
+
+namespace {
+
+// Typed text arrives as the BIOS words of its keys; a code page 437 byte
+// (typed with Alt and the keypad) has no scan code.
+TEST(HeadlessHarness, TypedTextCarriesTheScanCodesOfItsKeys) {
+  struct Case {
+    char typed;
+    uint16_t word;
+  };
+  const Case cases[] = {{'a', 0x1E61}, {'A', 0x1E41}, {'~', 0x297E}, {' ', 0x3920},
+                        {'0', 0x0B30}, {'/', 0x352F}, {'\x82', 0x0082}};
+  pt::StartHeadless();
+  for (const Case& c : cases) pt::PushText(std::string(1, c.typed));
+  for (const Case& c : cases) EXPECT_EQ(pc::BiosReadKey(), c.word) << "typed " << c.typed;
+  EXPECT_FALSE(pt::KeysExhausted());
+  pt::StopHeadless();
 }
 
 }  // namespace
