@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +25,13 @@ static void MakeRaw(struct termios2* tio) {
 }
 
 bool OpenPseudoTerminalLink(SimLine* line, const std::string& path, std::string* error) {
+  // Only a link left by an earlier run is replaced: a device node or a file
+  // given here by mistake (for --device) must not be deleted.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    *error = path + " exists and is not a link; left as it is (a serial device is served with --device)";
+    return false;
+  }
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     *error = std::string("cannot create a pseudo-terminal: ") + strerror(errno);

@@ -26,7 +26,8 @@ struct LineFormat {
 };
 
 // Creates a pseudo-terminal in raw mode and links its slave to path
-// (replacing a stale link). False with the reason in *error.
+// (replacing a stale link; anything else at path is refused and kept).
+// False with the reason in *error.
 bool OpenPseudoTerminalLink(SimLine* line, const std::string& path, std::string* error);
 // Opens a real serial device in raw mode at the given format.
 bool OpenSerialDevice(SimLine* line, const std::string& path, const LineFormat& format, std::string* error);

@@ -1,9 +1,12 @@
 // boxsim as the program meets it: a process serving frames on a linked
 // pseudo-terminal, and its EEPROM file.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,27 @@ TEST_F(BoxsimTest, WordProgrammingTimeDelaysTheAcknowledge) {
   PeerSend(peer, {2, 1, 1, 2, 3, 4, 5, 6});  // three words
   EXPECT_EQ(PeerReceive(peer, 1, 2000), kEtx);
   EXPECT_GE(MonotonicMicros() - start, 300000u);
+}
+
+// --link names the link to create; a file or device already at that path
+// (say a serial device meant for --device) is refused, never deleted.
+TEST_F(BoxsimTest, LinkPathThatIsNoLinkIsLeftAlone) {
+  const char* bin = getenv("BIN_DIR");
+  std::string path = peer.dir + "/ttyUSB0";
+  {
+    FILE* file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("keep", file);
+    fclose(file);
+  }
+  // Bounded: a box that took the path would serve until stopped.
+  std::string command = "timeout 5 " + std::string(bin ? bin : ".") + "/boxsim --link '" + path + "' > '" +
+                        peer.dir + "/out.log' 2>&1";
+  int status = system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadTextFile(path), "keep");
+  EXPECT_NE(ReadTextFile(peer.dir + "/out.log").find("not a link"), std::string::npos);
 }
 
 TEST_F(BoxsimTest, GarbageBeforeAFrameIsDroppedAfterALineGap) {
