@@ -37,8 +37,6 @@ static const PlanRow kPlanRows[5] = {
 static int TypeRow(char type) { return type >= '0' && type <= '4' ? type - '0' : 1; }
 static int SpacingColumn(char spacing) { return spacing >= '1' && spacing <= '3' ? spacing - '1' : 2; }
 
-double PlanRefStep(char type, char spacing) { return kPlanRows[TypeRow(type)].refStep[SpacingColumn(spacing)]; }
-
 void SetFrequencyPlan() {
   const PlanRow& plan = kPlanRows[TypeRow(radioType)];
   frequencyPlan.bandLow = plan.bandLow;
@@ -61,12 +59,16 @@ uint16_t FreqToSynthWord(double hz, uint8_t& option) {
   return static_cast<uint16_t>((n * 128 + a) % 65536);
 }
 
-double SynthWordToFreq(uint16_t word, uint8_t option) {
+double SynthWordToFreqOnStep(uint16_t word, uint8_t option, double refStep) {
   int lo = word & 0xFF;
   int hi = word >> 8;
   int64_t n = hi * 2 + (lo >= 128 ? 1 : 0) + (option >= 128 ? 512 : 0);
   int64_t a = lo % 128;
-  return static_cast<double>(n * frequencyPlan.prescaler + a) * frequencyPlan.refStep;
+  return static_cast<double>(n * frequencyPlan.prescaler + a) * refStep;
+}
+
+double SynthWordToFreq(uint16_t word, uint8_t option) {
+  return SynthWordToFreqOnStep(word, option, frequencyPlan.refStep);
 }
 
 double RxSynthFrequency(double mhz) {

@@ -31,14 +31,13 @@ extern FrequencyPlan frequencyPlan;
 // version (swVersion := 0), types '3' and '4' no extended option set.
 void SetFrequencyPlan();
 
-// Reference step for a radio type and spacing code, Hz.
-double PlanRefStep(char type, char spacing);
-
 // Synthesiser frequency (Hz) to its word; sets bit 7 of option when N
 // reaches 512 and never clears anything.
 uint16_t FreqToSynthWord(double hz, uint8_t& option);
 // The reverse, Hz.
 double SynthWordToFreq(uint16_t word, uint8_t option);
+// The same on a given reference step (the listing picks its own for one radio).
+double SynthWordToFreqOnStep(uint16_t word, uint8_t option, double refStep);
 
 // Channel frequency (MHz, 0 = cleared) to the synthesiser frequency (Hz).
 double RxSynthFrequency(double mhz);

@@ -44,12 +44,6 @@ static double ListingRefStep() {
   return frequencyPlan.refStep;
 }
 
-static int64_t DecodeSynth(uint8_t lo, uint8_t hi, uint8_t opt, double step) {
-  int64_t n = hi * 2 + (lo >= 128 ? 1 : 0) + (opt >= 128 ? 512 : 0);
-  int64_t a = lo % 128;
-  return static_cast<int64_t>(static_cast<double>(n * frequencyPlan.prescaler + a) * step);
-}
-
 static void WriteAt(int column, int row, const std::string& text) {
   crt::GotoXY(column, row);
   crt::Write(text);
@@ -70,23 +64,23 @@ static void ListChannel(int c) {
   const auto& b = record.bytes;
   const int row = c + 4;
   const double step = ListingRefStep();
-  int64_t f = DecodeSynth(b[kRecRxLo], b[kRecRxHi], b[kRecRxOpt], step);
-  int64_t r = frequencyPlan.highSideIF ? f - IF_OFFSET : f + IF_OFFSET;
+  double f = SynthWordToFreqOnStep(record.RxWord(), b[kRecRxOpt], step);
+  double r = frequencyPlan.highSideIF ? f - IF_OFFSET : f + IF_OFFSET;
   WriteRadioLine();
   WriteAt(1, row, "C " + std::to_string(c));
   if (r > IF_OFFSET) {
     int tone = b[kRecRxOpt] & kOptToneMask;
-    WriteAt(10, row, FixedText(static_cast<double>(r) / 1000000.0, 7, 6) + " ");
+    WriteAt(10, row, FixedText(r / 1000000.0, 7, 6) + " ");
     WriteAt(24, row, ListingToneText(tone));
-    ChannelView[c].rxFreq = static_cast<double>(r) / 1000000.0;
+    ChannelView[c].rxFreq = r / 1000000.0;
     ChannelView[c].rxTone = ToneTable[tone];
   }
-  int64_t t = DecodeSynth(b[kRecTxLo], b[kRecTxHi], b[kRecTxOpt], step);
+  double t = SynthWordToFreqOnStep(record.TxWord(), b[kRecTxOpt], step);
   if (t > 0) {
     int tone = b[kRecTxOpt] & kOptToneMask;
-    WriteAt(32, row, FixedText(static_cast<double>(t) / 1000000.0, 7, 6));
+    WriteAt(32, row, FixedText(t / 1000000.0, 7, 6));
     WriteAt(47, row, ListingToneText(tone));
-    ChannelView[c].txFreq = static_cast<double>(t) / 1000000.0;
+    ChannelView[c].txFreq = t / 1000000.0;
     ChannelView[c].txTone = ToneTable[tone];
   }
 }
