@@ -111,12 +111,6 @@ void PreparePort() {
   if (UartDataReady(portIndex)) UartReadByte(portIndex);
 }
 
-void DrawFileInfoLine() {
-  crt::GotoXY(1, kFileInfoRow);
-  crt::Write(RuleLine());
-  CenterText(kFileInfoRow, fileInfo);
-}
-
 JobNext ActionMenu() {
   for (;;) {
     int choice = PickAction();

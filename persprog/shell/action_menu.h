@@ -18,7 +18,4 @@ JobNext ActionMenu();
 // drops a byte left waiting in the controller (done before every transfer).
 void PreparePort();
 
-// The file information centred on the rule line of row 24.
-void DrawFileInfoLine();
-
 }  // namespace persprog

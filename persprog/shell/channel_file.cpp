@@ -110,12 +110,6 @@ void FillChooserRows(const Chooser& chooser) {
   for (int i = 1; i <= chooser.visible; ++i) menuItems[i] = chooser.entries[chooser.top + i - 1].name;
 }
 
-void ShowInformation(const std::string& info) {
-  pc::crt::GotoXY(1, kFileInfoRow);
-  pc::crt::Write(RuleLine());
-  CenterText(kFileInfoRow, info);
-}
-
 // Up off the first row or Down off the last one scrolls the list instead
 // of wrapping, as long as there are files beyond the visible ones; at the
 // ends of the list the bar stays where it was.
@@ -156,7 +150,7 @@ std::string Choose(Chooser& chooser) {
                        SingleFrame, key, extra);
     DiscardRegion(box);
     if (refreshInfo && row != kEscResult) {
-      ShowInformation(chooser.entries[chooser.top + row - 1].info);
+      ShowFileInformation(chooser.entries[chooser.top + row - 1].info);
       refreshInfo = false;
     }
     if (key != ' ' && row < kMenuRows) refreshInfo = true;
@@ -209,6 +203,12 @@ void SetChannelFileHead(ChannelFileRecord& record, const SetupRecord& head) {
 
 void SetChannelFileInfo(ChannelFileRecord& record, std::string_view info) {
   PutPString(record.bytes.data(), kCfFileInfo, kFileInfoMax, info);
+}
+
+void ShowFileInformation(std::string_view info) {
+  pc::crt::GotoXY(1, kFileInfoRow);
+  pc::crt::Write(RuleLine());
+  CenterText(kFileInfoRow, info);
 }
 
 void FillBlankChannelFile() {

@@ -51,6 +51,10 @@ std::string ChannelFileInfo(const ChannelFileRecord& record);
 void SetChannelFileHead(ChannelFileRecord& record, const SetupRecord& head);
 void SetChannelFileInfo(ChannelFileRecord& record, std::string_view info);
 
+// Row 24: the rule line with an information text centred on it (the
+// chooser's file under the bar, the job's fileInfo).
+void ShowFileInformation(std::string_view info);
+
 // A fresh blank record: head := the current setupRecord, "No File
 // Information", every image byte FF (an erased EEPROM).
 void FillBlankChannelFile();

@@ -93,7 +93,7 @@ bool AskFileInformation() {
   RestoreRegion(box);
   if (abortFlag) return false;
   if (text.size() > 1) fileInfo = text;
-  DrawFileInfoLine();
+  ShowFileInformation(fileInfo);
   return true;
 }
 
@@ -119,7 +119,7 @@ void DataSourceMenu() {
     TakeRecordImage();
   }
   UnpackImage();
-  DrawFileInfoLine();
+  ShowFileInformation(fileInfo);
   PersonalityListing();
   FixBandFlag();
   CheckFlagsForType();
