@@ -190,6 +190,25 @@ TEST_F(Job, SaveGivenUpAfterADiskErrorLeavesTheListingOnTheScreen) {
   EXPECT_TRUE(std::filesystem::is_directory(dir + "/COPY.CHN"));
 }
 
+// The head check tests no lower bounds: a file whose fields are all below
+// their ranges, with an information length byte past the field, is taken
+// and must carry the job through without reading outside the record.
+TEST_F(Job, ChannelFileWithFieldsBelowTheirRangesIsHandledSafely) {
+  Bytes file(kChannelFileRecordSize, 0);
+  PutWord(file.data(), kSetupValidMark, kSetupValidValue);
+  file[kSetupModelNumber] = 0xFF;
+  file[kCfFileInfo] = 0xFF;
+  for (int i = kCfFileInfo + 1; i < kChannelFileRecordSize; ++i) file[i] = 'a';
+  WriteFile("ZERO.CHN", file);
+  LoadFirstFileThenEdit("");
+  pt::PushText("E");
+  DataSourceMenu();
+  EXPECT_FALSE(abortFlag);
+  EXPECT_TRUE(AllKeysTakenExactly()) << pt::ScreenDump();
+  EXPECT_EQ(fileInfo, std::string(kFileInfoMax, 'a'));
+  EXPECT_LE(modelNumber.size(), static_cast<size_t>(kSetupModelNumberMax));
+}
+
 TEST_F(Job, EscAbandonsTheJobFromEachOfItsBoxes) {
   struct Case {
     const char* name;
