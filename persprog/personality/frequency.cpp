@@ -37,6 +37,8 @@ static const PlanRow kPlanRows[5] = {
 static int TypeRow(char type) { return type >= '0' && type <= '4' ? type - '0' : 1; }
 static int SpacingColumn(char spacing) { return spacing >= '1' && spacing <= '3' ? spacing - '1' : 2; }
 
+bool SecondFamily() { return radioType == '3' || radioType == '4'; }
+
 void SetFrequencyPlan() {
   const PlanRow& plan = kPlanRows[TypeRow(radioType)];
   frequencyPlan.bandLow = plan.bandLow;
@@ -44,7 +46,7 @@ void SetFrequencyPlan() {
   frequencyPlan.prescaler = plan.prescaler;
   frequencyPlan.refStep = plan.refStep[SpacingColumn(spacingCode)];
   frequencyPlan.highSideIF = plan.highSideIF;
-  if (radioType == '3' || radioType == '4') {
+  if (SecondFamily()) {
     extendedOptions = false;
   } else {
     swVersion = 0;

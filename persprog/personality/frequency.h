@@ -27,6 +27,10 @@ struct FrequencyPlan {
 
 extern FrequencyPlan frequencyPlan;
 
+// Radio types '3' and '4': the family with software versions and no
+// extended option set.
+bool SecondFamily();
+
 // From radioType and spacingCode. Also: types '0'..'2' have no software
 // version (swVersion := 0), types '3' and '4' no extended option set.
 void SetFrequencyPlan();

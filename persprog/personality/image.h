@@ -124,6 +124,9 @@ extern OptionValues options;
 extern std::array<ChannelViewEntry, kChannelCount + 1> ChannelView;
 extern int currentChannel;  // channel in the channel editor, 0 = none
 
+// One bit of the optionFlags working value.
+inline bool OptionFlag(int bit) { return (options.optionFlags >> bit & 1) != 0; }
+
 // Empties the personality data (abortFlag, the counted option values, the
 // changed flags, the views, all 260 bytes, the checksums) and rebuilds the
 // tone table. The working channel records are left alone.

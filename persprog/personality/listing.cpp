@@ -34,8 +34,6 @@ static const char* ListingSpacingText(char code) {
   }
 }
 
-static bool SecondFamily() { return radioType == '3' || radioType == '4'; }
-
 // The listing decodes with its own choice of step for the second VHF radio:
 // by model variant, where the plan goes by spacing (the two agree for every
 // model the model check accepts).
@@ -85,18 +83,15 @@ static void ListChannel(int c) {
   }
 }
 
-static bool Flag(int bit) { return (options.optionFlags >> bit & 1) != 0; }
-static const char* EnabledText(bool on) { return on ? "Enabled" : "Disabled"; }
-static std::string Quarters(int code) { return FixedText((code + 1) * 0.25, 4, 2); }
-
 static void WriteOption(int row, const std::string& text) { WriteAt(kOptionColumn, row, text); }
 
 static void WriteExtendedOptionLines() {
+  const bool scanOn = OptionFlag(kFlagDelayedScan);
   WriteOption(8, std::string("Delayed Scan ") +
-                     (Flag(kFlagDelayedScan) ? "= " + Quarters(options.scanDelayCode) + " Secs" : "Disabled"));
+                     (scanOn ? "= " + QuarterSecondsText(options.scanDelayCode) + " Secs" : "Disabled"));
   WriteOption(9, std::string("        Wait ") +
-                     (Flag(kFlagDelayedScan) ? "= " + Quarters(options.scanWaitCode) + " Secs" : "Disabled"));
-  WriteOption(10, "Pr Lookback  = " + Quarters(options.lookbackCode) + " Secs");
+                     (scanOn ? "= " + QuarterSecondsText(options.scanWaitCode) + " Secs" : "Disabled"));
+  WriteOption(10, "Pr Lookback  = " + QuarterSecondsText(options.lookbackCode) + " Secs");
 }
 
 static void WritePowerSaveLines() {
@@ -111,14 +106,14 @@ static void WritePowerSaveLines() {
 }
 
 static void WriteOptionLines() {
-  if (Flag(kFlagTxTimer)) {
+  if (OptionFlag(kFlagTxTimer)) {
     // An erased timer byte shows nothing rather than 2550 seconds.
     if (options.timerTens != 255) WriteOption(5, "Tx Timer  = " + std::to_string(options.timerTens * 10) + " Secs");
   } else {
     WriteOption(5, "Tx Timer Disabled");
   }
-  WriteOption(6, std::string("Delayed TX  ") + EnabledText(Flag(kFlagDelayedTx)));
-  WriteOption(7, std::string("Tx Lockout ") + EnabledText(Flag(kFlagTxLockout)));
+  WriteOption(6, std::string("Delayed TX  ") + EnabledText(OptionFlag(kFlagDelayedTx)));
+  WriteOption(7, std::string("Tx Lockout ") + EnabledText(OptionFlag(kFlagTxLockout)));
   for (int row = 8; row <= 13; ++row) {
     crt::GotoXY(kOptionColumn, row);
     crt::ClrEol();
@@ -126,10 +121,10 @@ static void WriteOptionLines() {
   if (extendedOptions) {
     WriteExtendedOptionLines();
   } else if (swVersion == 'A' || swVersion == 'B') {
-    WriteOption(8, std::string("Marked Idle ") + EnabledText(Flag(kFlagMarkedIdle)));
-    WriteOption(9, std::string("Monitor ") + EnabledText(!Flag(kFlagMonitorOff)));
+    WriteOption(8, std::string("Marked Idle ") + EnabledText(OptionFlag(kFlagMarkedIdle)));
+    WriteOption(9, std::string("Monitor ") + EnabledText(!OptionFlag(kFlagMonitorOff)));
     if (swVersion == 'A') {
-      WriteOption(10, std::string("P-save ") + EnabledText(Flag(kFlagPowerSaveOrBand)));
+      WriteOption(10, std::string("P-save ") + EnabledText(OptionFlag(kFlagPowerSaveOrBand)));
     } else {
       WritePowerSaveLines();
     }

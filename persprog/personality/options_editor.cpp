@@ -8,6 +8,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/crt.h"
 #include "persprog/personality/channel_editor.h"
+#include "persprog/personality/frequency.h"
 #include "persprog/personality/image.h"
 #include "persprog/personality/listing.h"
 #include "persprog/personality/number_entry.h"
@@ -30,7 +31,6 @@ static constexpr char kArrowDown = 25;
 static constexpr char kArrowRight = 26;
 static constexpr int kPromptRow = 23;
 
-static bool Flag(int bit) { return (options.optionFlags >> bit & 1) != 0; }
 static void SetFlag(int bit, bool on) {
   if (on) {
     options.optionFlags = static_cast<uint8_t>(options.optionFlags | 1 << bit);
@@ -38,8 +38,6 @@ static void SetFlag(int bit, bool on) {
     options.optionFlags = static_cast<uint8_t>(options.optionFlags & ~(1 << bit));
   }
 }
-static const char* EnabledText(bool on) { return on ? "Enabled" : "Disabled"; }
-static bool SecondFamily() { return radioType == '3' || radioType == '4'; }
 static bool NoSoftwareVersion() { return swVersion != 'A' && swVersion != 'B'; }
 
 void ToggleFlag(int bit) { options.optionFlags = static_cast<uint8_t>(options.optionFlags ^ 1 << bit); }
@@ -270,7 +268,7 @@ void ScanListDialog() {
 
 void FixBandFlag() {
   if (swVersion != 'B') return;
-  bool vhf = Flag(kFlagPowerSaveOrBand);
+  bool vhf = OptionFlag(kFlagPowerSaveOrBand);
   if (radioType == '3' && !vhf) {
     SetFlag(kFlagPowerSaveOrBand, true);
     channelChanged[0] = true;
@@ -325,27 +323,27 @@ static OptionsMenu MenuFor(OptionsCase which) {
   return {{R::timer, R::delayedTx, R::lockout, R::program}, 4};
 }
 
-static std::string Quarters(int code) { return FixedText((code + 1) * 0.25, 4, 2); }
-
 static std::string RowText(OptionRow row, int itemCount) {
-  const bool scanOn = Flag(kFlagDelayedScan);
+  const bool scanOn = OptionFlag(kFlagDelayedScan);
   const bool psOn = options.powerSaveOn;
   switch (row) {
     case OptionRow::timer:
-      return Flag(kFlagTxTimer) ? "1. Tx Timer =" + IntText(options.timerTens * 10, 4) + " Secs"
+      return OptionFlag(kFlagTxTimer) ? "1. Tx Timer =" + IntText(options.timerTens * 10, 4) + " Secs"
                                 : "1. Tx Timer Disabled";
-    case OptionRow::delayedTx: return std::string("2. Delayed TX  ") + EnabledText(Flag(kFlagDelayedTx));
-    case OptionRow::lockout: return std::string("3. Tx Lockout ") + EnabledText(Flag(kFlagTxLockout));
+    case OptionRow::delayedTx: return std::string("2. Delayed TX  ") + EnabledText(OptionFlag(kFlagDelayedTx));
+    case OptionRow::lockout: return std::string("3. Tx Lockout ") + EnabledText(OptionFlag(kFlagTxLockout));
     case OptionRow::delayedScan:
-      return scanOn ? "4. Delayed Scan = " + Quarters(options.scanDelayCode) + " Secs" : "4. Delayed Scan Disabled";
+      return scanOn ? "4. Delayed Scan = " + QuarterSecondsText(options.scanDelayCode) + " Secs"
+                    : "4. Delayed Scan Disabled";
     case OptionRow::scanWait:
-      return scanOn ? "           Wait = " + Quarters(options.scanWaitCode) + " Secs" : "           Wait Disabled";
-    case OptionRow::lookback: return "5. Pr Lookback  = " + Quarters(options.lookbackCode) + " Secs";
+      return scanOn ? "           Wait = " + QuarterSecondsText(options.scanWaitCode) + " Secs"
+                    : "           Wait Disabled";
+    case OptionRow::lookback: return "5. Pr Lookback  = " + QuarterSecondsText(options.lookbackCode) + " Secs";
     case OptionRow::priority: return "6. Priority Channel";
     case OptionRow::scanList: return "7. Scan List";
-    case OptionRow::markedIdle: return std::string("4. Marked Idle ") + EnabledText(Flag(kFlagMarkedIdle));
-    case OptionRow::monitor: return std::string("5. Monitor ") + EnabledText(!Flag(kFlagMonitorOff));
-    case OptionRow::pSave: return std::string("6. P-save ") + EnabledText(Flag(kFlagPowerSaveOrBand));
+    case OptionRow::markedIdle: return std::string("4. Marked Idle ") + EnabledText(OptionFlag(kFlagMarkedIdle));
+    case OptionRow::monitor: return std::string("5. Monitor ") + EnabledText(!OptionFlag(kFlagMonitorOff));
+    case OptionRow::pSave: return std::string("6. P-save ") + EnabledText(OptionFlag(kFlagPowerSaveOrBand));
     case OptionRow::powerSave: return "6. Power Save:";
     case OptionRow::rxOff:
       return psOn ? "    Rx OFF TIME = " + FixedText(options.rxOffCode * 0.05 + 0.10, 5, 2) + " S"

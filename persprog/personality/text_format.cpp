@@ -16,4 +16,8 @@ std::string IntText(long value, int width) {
   return buffer;
 }
 
+const char* EnabledText(bool on) { return on ? "Enabled" : "Disabled"; }
+
+std::string QuarterSecondsText(int code) { return FixedText((code + 1) * 0.25, 4, 2); }
+
 }  // namespace persprog
