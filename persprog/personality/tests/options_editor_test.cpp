@@ -13,6 +13,7 @@ using namespace persprog_test;
 namespace {
 
 using OptionsScreen = PersonalityScreen;
+using OptionsThread = PersonalityThread;
 
 TEST_F(OptionsScreen, TimerEncodings) {
   struct Case {
@@ -63,12 +64,25 @@ TEST_F(OptionsScreen, UnreadableTimeBeepsAndAsksAgain) {
   EXPECT_EQ(pt::ScreenRow(19), std::string(80, ' '));
 }
 
-TEST_F(OptionsScreen, TimeValueBoxSitsOnRow18WithThePromptAsTitle) {
-  PushKeys({"=1.5"});
-  TimeValueEntry("Enter Scan Delay 0.5 - 3.75 seconds or <CR> to disable", 0.25, 3.75, 0.25);
-  // Esc from the empty script closes it; what it showed is gone.
+TEST_F(OptionsThread, TimeValueBoxSitsOnRow18WithThePromptAsTitle) {
+  const std::string prompt = "Enter Scan Delay 0.5 - 3.75 seconds or <CR> to disable";
+  int16_t n = -1;
+  Run([&] { n = TimeValueEntry(prompt, 0.25, 3.75, 0.25); });
+  Feed({"=1.5"});
+  const size_t found = pt::ScreenRow(18).find(prompt);
+  ASSERT_NE(found, std::string::npos);
+  // The field is the prompt's length plus 4 wide, so the title is centred
+  // two columns in from each frame corner.
+  const int title = static_cast<int>(found) + 1;
+  const int width = static_cast<int>(prompt.size()) + 4;
+  EXPECT_EQ(pt::CharAt(18, title - 3), DoubleFrame.topLeft);
+  EXPECT_EQ(pt::CharAt(18, title - 2 + width), DoubleFrame.topRight);
+  EXPECT_EQ(At(19, title - 2, 3), "1.5");
+  Feed({"Esc"});
+  Finish();
+  EXPECT_EQ(n, 0);
   EXPECT_TRUE(abortFlag);
-  EXPECT_EQ(pt::ScreenRow(18), std::string(80, ' '));
+  EXPECT_EQ(pt::ScreenRow(18), std::string(80, ' '));  // closed: what it covered is back
 }
 
 TEST_F(OptionsScreen, StepRoundingOfTimeValues) {
@@ -225,8 +239,6 @@ TEST_F(OptionsScreen, PriorityEscStoresNothing) {
   EXPECT_EQ(At(20, 7, 2), "  ");
 }
 
-using OptionsThread = PersonalityThread;
-
 TEST_F(OptionsThread, PriorityDialogShowsItsBoxAndMarks) {
   extendedOptions = true;
   Run([] {
@@ -370,6 +382,53 @@ TEST_F(OptionsScreen, ExtendedMenuRowsAndEscInTheMenu) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(MenuRow(i + 1), Padded(rows[i])) << "row " << i + 1;
   EXPECT_EQ(RawImage[kOptFlags], 0xB0);
   EXPECT_FALSE(channelChanged[0]);
+}
+
+TEST_F(OptionsScreen, MenuRowsOfEveryCase) {
+  struct Case {
+    const char* what;
+    char type, version;
+    bool extended;
+    uint8_t flags;
+    bool powerSave;
+    std::vector<const char*> rows;
+  };
+  const Case cases[] = {
+      {"extended, timer and delayed scan off", '1', 0, true, 0x00, false,
+       {"1. Tx Timer Disabled", "2. Delayed TX  Disabled", "3. Tx Lockout Disabled", "4. Delayed Scan Disabled",
+        "           Wait Disabled", "5. Pr Lookback  = 1.00 Secs", "6. Priority Channel", "7. Scan List",
+        "8. Program"}},
+      {"version B, power save on", '4', 'B', false, 0x0C, true,
+       {"1. Tx Timer Disabled", "2. Delayed TX  Disabled", "3. Tx Lockout Disabled", "4. Marked Idle Enabled",
+        "5. Monitor Disabled", "6. Power Save:", "    Rx OFF TIME =  0.10 S", "    Rx ON  TIME =  0.08 S",
+        "    DELAY  TIME =  8    S", "8. Program"}},
+      {"version A", '3', 'A', false, 0x52, false,
+       {"1. Tx Timer Disabled", "2. Delayed TX  Enabled", "3. Tx Lockout Enabled", "4. Marked Idle Disabled",
+        "5. Monitor Enabled", "6. P-save Enabled", "7. Program"}},
+      {"basic", '2', 0, false, 0x20, false,
+       {"1. Tx Timer =  50 Secs", "2. Delayed TX  Disabled", "3. Tx Lockout Disabled", "4. Program"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartJob(c.type, '3');
+    swVersion = c.version;
+    extendedOptions = c.extended;
+    options.optionFlags = c.flags;
+    options.timerTens = 5;
+    options.lookbackCode = 3;
+    options.powerSaveOn = c.powerSave;
+    options.rxOffCode = 0;  // Enter at the prompt: 100 ms
+    options.rxOnCode = 3;
+    options.psDelayCode = 7;
+    pc::crt::ClrScr();
+    PushKeys({"Enter", "Esc"});
+    OptionsEditor();
+    EXPECT_TRUE(abortFlag);
+    EXPECT_FALSE(pt::KeysExhausted());
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(MenuRow(static_cast<int>(i) + 1), Padded(c.rows[i])) << "row " << i + 1;
+    EXPECT_EQ(pt::CharAt(5 + static_cast<int>(c.rows.size()), 52), DoubleFrame.bottomLine);  // no more rows
+  }
 }
 
 TEST_F(OptionsScreen, BasicMenuProgramRowOnlyLeaves) {
