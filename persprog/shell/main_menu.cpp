@@ -1,6 +1,7 @@
 #include "persprog/shell/main_menu.h"
 
 #include "pc/crt.h"
+#include "persprog/link/serial_port.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/screen.h"
@@ -52,6 +53,7 @@ void MainMenu() {
 static void StartUp() {
   shell.startAttr = pc::crt::TextAttr;
   StartScreenKit();
+  StartSerialUnit();  // the units start in order: screen kit, then the serial unit
   linkFailed = false;
   shell.saveError = false;
   savedCursorShape = HideCursor();
