@@ -16,6 +16,7 @@
 
 #include "pc/speaker.h"
 #include "pc/testing/headless_harness.h"
+#include "pc/testing/temp_dir.h"
 #include "persprog/program.h"
 #include "persprog/shell/settings.h"
 
@@ -38,30 +39,16 @@ std::vector<uint8_t> DefaultBytes() {
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/persprog-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    home = cwd;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(pt::EnterTempDir(&temp, "persprog-test"));
+    dir = temp.path;
   }
   void TearDown() override {
     int code = 0;
     if (running) pt::WaitExit(&code, 2000);  // a failed step left it running
-    if (mounted) umount(dir.c_str());
-    if (chdir(home.c_str()) != 0) perror("chdir");
-    std::string command = "rm -rf '" + dir + "'";
-    if (system(command.c_str()) != 0) perror("rm");
+    pt::LeaveTempDir(&temp);
   }
-  void WriteIni(const std::vector<uint8_t>& bytes) {
-    std::ofstream out(dir + "/TRV.INI", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::vector<uint8_t> ReadIni() {
-    std::ifstream in(dir + "/TRV.INI", std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  void WriteIni(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(pt::WriteFileBytes(dir + "/TRV.INI", bytes)); }
+  std::vector<uint8_t> ReadIni() { return pt::ReadFileBytes(dir + "/TRV.INI"); }
   // Starts the program and waits for the main menu.
   void Start() {
     pt::RunProgram(PersprogMain);
@@ -86,8 +73,8 @@ class Program : public ::testing::Test {
       if (e.hz == 813) return true;
     return false;
   }
-  std::string dir, home;
-  bool mounted = false;
+  pt::TempDir temp;
+  std::string dir;
   bool running = false;
 };
 
@@ -297,22 +284,11 @@ TEST_F(Program, ModelEntryRefusalAndEsc) {
   Leave();
 }
 
-// A read-only file system under the program: a private mount namespace
-// with the test directory bound read-only over itself.
-bool MountReadOnly(const std::string& dir) {
-  if (unshare(CLONE_NEWNS) != 0) return false;
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
-  return mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-}
-
 TEST_F(Program, WriteProtectedDiskAtExit) {
   std::vector<uint8_t> bytes = DefaultBytes();
   bytes[7] = 1;  // exit would save COM1 over it
   WriteIni(bytes);
-  if (!MountReadOnly(dir)) GTEST_SKIP() << "no mount namespace here";
-  mounted = true;
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  if (!pt::MountReadOnly(&temp)) GTEST_SKIP() << "no mount namespace here";
   Start();
   pt::PushText("i");  // setup, then COM1 chosen
   ASSERT_TRUE(pt::WaitForText("ENTER MODEL NO. OFF BACK OF RADIO"));

@@ -20,6 +20,7 @@
 #include "pc/machine.h"
 #include "pc/speaker.h"
 #include "pc/testing/headless_harness.h"
+#include "pc/testing/temp_dir.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/screen.h"
 
@@ -60,13 +61,8 @@ int Chimes() {
 class ChannelFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/persprog-chn-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    home = cwd;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(pt::EnterTempDir(&temp, "persprog-chn"));
+    dir = temp.path;
     pt::StartHeadless();
     StartScreenKit();
     ResetSettings();
@@ -76,19 +72,10 @@ class ChannelFiles : public ::testing::Test {
   }
   void TearDown() override {
     pt::StopHeadless();
-    if (chdir(home.c_str()) != 0) perror("chdir");
-    if (mounted) umount(dir.c_str());
-    std::string command = "rm -rf '" + dir + "'";
-    if (system(command.c_str()) != 0) perror("rm");
+    pt::LeaveTempDir(&temp);
   }
-  void WriteFile(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  Bytes ReadFile(const std::string& name) {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  void WriteFile(const std::string& name, const Bytes& bytes) { ASSERT_TRUE(pt::WriteFileBytes(dir + "/" + name, bytes)); }
+  Bytes ReadFile(const std::string& name) { return pt::ReadFileBytes(dir + "/" + name); }
   // The names in the order the directory search gives them (the chooser's
   // order; the list is not sorted).
   std::vector<std::string> SearchOrder() {
@@ -116,8 +103,8 @@ class ChannelFiles : public ::testing::Test {
   int LoadedSeed() { return channelFileRecord.bytes[kCfImage]; }
   int SeedOf(const std::string& name) { return ReadFile(name)[kCfImage]; }
 
-  std::string dir, home;
-  bool mounted = false;
+  pt::TempDir temp;
+  std::string dir;
 };
 
 // The chooser box: centred, 12 wide, so its rows start at column 35 of
@@ -395,14 +382,6 @@ TEST_F(ChannelFiles, SavesThatWriteNothing) {
   }
 }
 
-// A read-only file system under the test: a private mount namespace.
-bool MountReadOnly(const std::string& dir) {
-  if (unshare(CLONE_NEWNS) != 0) return false;
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-  if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
-  return mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-}
-
 int SaveMain(int argc, char** argv) {
   std::string error;
   if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) return 1;
@@ -418,9 +397,7 @@ TEST_F(ChannelFiles, WriteProtectedDiskOffersRetryThenGivesUp) {
   if (geteuid() != 0) {
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
   } else {
-    if (!MountReadOnly(dir)) GTEST_SKIP() << "no mount namespace here";
-    mounted = true;
-    ASSERT_EQ(chdir(dir.c_str()), 0);  // into the read-only mount
+    if (!pt::MountReadOnly(&temp)) GTEST_SKIP() << "no mount namespace here";
   }
   pt::RunProgram(SaveMain);
   pt::PushText("abc");

@@ -16,6 +16,7 @@
 
 #include "pc/crt.h"
 #include "pc/testing/headless_harness.h"
+#include "pc/testing/temp_dir.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/channel_file.h"
@@ -53,13 +54,8 @@ Bytes ForeignChannelFile() {
 class Job : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/persprog-job-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    home = cwd;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(pt::EnterTempDir(&temp, "persprog-job"));
+    dir = temp.path;
     pt::StartHeadless();
     StartScreenKit();
     ResetSettings();
@@ -71,18 +67,10 @@ class Job : public ::testing::Test {
   }
   void TearDown() override {
     pt::StopHeadless();
-    if (chdir(home.c_str()) != 0) perror("chdir");
-    std::string command = "rm -rf '" + dir + "'";
-    if (system(command.c_str()) != 0) perror("rm");
+    pt::LeaveTempDir(&temp);
   }
-  void WriteFile(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  Bytes ReadFile(const std::string& name) {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  void WriteFile(const std::string& name, const Bytes& bytes) { ASSERT_TRUE(pt::WriteFileBytes(dir + "/" + name, bytes)); }
+  Bytes ReadFile(const std::string& name) { return pt::ReadFileBytes(dir + "/" + name); }
   // From the data-source menu through a chosen channel file to the
   // action menu: the channel editor and options menu left at once, the
   // information box answered with info.
@@ -101,7 +89,8 @@ class Job : public ::testing::Test {
     if (pt::KeysExhausted()) return false;
     return pc::crt::ReadKey() == 27 && pt::KeysExhausted();
   }
-  std::string dir, home;
+  pt::TempDir temp;
+  std::string dir;
 };
 
 TEST_F(Job, ChannelFileBringsItsRadioButNotItsPortOrSnowSetting) {
