@@ -24,41 +24,19 @@
 #include "pc/bios_serial.h"
 #include "pc/ports.h"
 #include "pc/testing/headless_harness.h"
+#include "pc/testing/pty_peer.h"
 #include "pc/uart8250.h"
 
 namespace {
+
+using pc::testing::OpenPty;
+using pc::testing::Pty;
+using pc::testing::ReadPeer;
 
 namespace fs = std::filesystem;
 using pc::SerialError;
 
 constexpr uint16_t kBase = pc::kCom1Base;
-
-struct Pty {
-  int master = -1;
-  std::string slave;
-};
-
-bool OpenPty(Pty* pty) {
-  pty->master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (pty->master < 0 || grantpt(pty->master) != 0 || unlockpt(pty->master) != 0) return false;
-  const char* name = ptsname(pty->master);
-  if (!name) return false;
-  pty->slave = name;
-  return true;
-}
-
-std::vector<uint8_t> ReadPeer(int fd, size_t count, int idleMs) {
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[256];
-  while (bytes.size() < count) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, idleMs) <= 0) break;
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  return bytes;
-}
 
 std::string TempDir() {
   std::string dir = (fs::temp_directory_path() / ("serial-test-" + std::to_string(getpid()))).string();

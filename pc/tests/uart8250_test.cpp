@@ -27,49 +27,19 @@
 #include "pc/pic8259.h"
 #include "pc/ports.h"
 #include "pc/testing/headless_harness.h"
+#include "pc/testing/pty_peer.h"
 
 namespace {
+
+using pc::testing::OpenPty;
+using pc::testing::Pty;
+using pc::testing::ReadPeer;
+
+void WritePeer(int fd, const std::vector<uint8_t>& bytes) { ASSERT_TRUE(pc::testing::WritePeer(fd, bytes)); }
 
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kBase = pc::kCom1Base;
-
-struct Pty {
-  int master = -1;
-  std::string slave;
-};
-
-bool OpenPty(Pty* pty) {
-  pty->master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (pty->master < 0 || grantpt(pty->master) != 0 || unlockpt(pty->master) != 0) return false;
-  const char* name = ptsname(pty->master);
-  if (!name) return false;
-  pty->slave = name;
-  return true;
-}
-
-// Reads from the master until count bytes came or nothing came for idleMs.
-std::vector<uint8_t> ReadPeer(int fd, size_t count, int idleMs) {
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[4096];
-  while (bytes.size() < count) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, idleMs) <= 0) break;
-    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  return bytes;
-}
-
-void WritePeer(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    ASSERT_GT(n, 0);
-    done += static_cast<size_t>(n);
-  }
-}
 
 termios2 SlaveSettings(int master) {
   termios2 t{};
