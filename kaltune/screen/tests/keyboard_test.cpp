@@ -21,10 +21,7 @@ using pc::testing::PushKey;
 using pc::testing::PushText;
 using pc::testing::ScreenRow;
 
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using testing::Trim;
 
 // Help line (screen row 25) as text, character 0 shown as a blank.
 std::string HelpLineText() {
@@ -34,21 +31,7 @@ std::string HelpLineText() {
   return Trim(row);
 }
 
-class KeyboardTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir.Enter();
-    pc::testing::StartHeadless();
-    testing::StartScreenKit(testing::ScreenKitTexts());
-    ReplaceHelp(80, 81);
-  }
-  void TearDown() override {
-    CloseMessages();
-    pc::testing::StopHeadless();
-    dir.Leave();
-  }
-  testing::TempDir dir;
-};
+class KeyboardTest : public testing::ScreenKitTest {};
 
 TEST_F(KeyboardTest, KeyCodesAreCharactersOrExtendedScanCodes) {
   const std::pair<const char*, uint8_t> named[] = {

@@ -34,21 +34,7 @@ std::string HiddenNoticeRow(int row) {
   return Trim(text);
 }
 
-class NoticeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir.Enter();
-    pc::testing::StartHeadless();
-    testing::StartScreenKit(testing::ScreenKitTexts());
-    ReplaceHelp(80, 81);
-  }
-  void TearDown() override {
-    CloseMessages();
-    pc::testing::StopHeadless();
-    dir.Leave();
-  }
-  testing::TempDir dir;
-};
+class NoticeTest : public testing::ScreenKitTest {};
 
 TEST_F(NoticeTest, LevelZeroStaysOpenAndLaterNoticesAppend) {
   std::string bare = pc::testing::ScreenText();

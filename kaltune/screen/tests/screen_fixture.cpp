@@ -14,6 +14,7 @@
 #include "kaltune/screen/windows.h"
 #include "kaltune/shell/help_line.h"
 #include "kaltune/shell/messages.h"
+#include "pc/testing/headless_harness.h"
 
 namespace kaltune::testing {
 
@@ -108,6 +109,24 @@ void StartScreenKit(const MessageTexts& texts) {
   escPressed = false;
   CloseNotice();
   CreateWindow(12, 8, 50, 13, &noticeWindow, MessageText(kNoticeTitleMessage));
+}
+
+void ScreenKitTest::SetUp() {
+  dir.Enter();
+  pc::testing::StartHeadless();
+  StartScreenKit(ScreenKitTexts());
+  ReplaceHelp(80, 81);
+}
+
+void ScreenKitTest::TearDown() {
+  CloseMessages();
+  pc::testing::StopHeadless();
+  dir.Leave();
+}
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
 }
 
 }  // namespace kaltune::testing

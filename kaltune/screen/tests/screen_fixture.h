@@ -2,6 +2,8 @@
 // in a fresh temporary directory, and the start-up of the units under test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 
@@ -33,5 +35,17 @@ struct TempDir {
 // into the current directory), the help line, the keyboard and the notice
 // window, as the program brings them up.
 void StartScreenKit(const MessageTexts& texts);
+
+// A test of the screen kit on the headless machine: a temporary directory,
+// the units started with ScreenKitTexts and help line 80/81 shown.
+class ScreenKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  TempDir dir;
+};
+
+// The text without its trailing blanks.
+std::string Trim(std::string s);
 
 }  // namespace kaltune::testing

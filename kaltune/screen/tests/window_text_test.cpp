@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kaltune/screen/windows.h"
+#include "kaltune/screen/tests/screen_fixture.h"
 #include "pc/testing/headless_harness.h"
 
 namespace kaltune {
@@ -50,10 +51,7 @@ const TextCase kTextCases[] = {
     {"CursorAddressIsLimited", "\x1b=\xff\xffz", {"", "", "", "     z"}, 3, 6},
 };
 
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using testing::Trim;
 
 class WindowTextTest : public ::testing::TestWithParam<TextCase> {
  protected:

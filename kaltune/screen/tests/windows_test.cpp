@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kaltune/screen/tests/screen_fixture.h"
 #include "pc/testing/headless_harness.h"
 #include "pc/video.h"
 
@@ -27,10 +28,7 @@ std::string TextRow(const Window* w, int row) {
 uint8_t TextChar(const Window* w, int row, int col) { return CharAt(FrameY(w) + 3 + row, FrameX(w) + 3 + col); }
 uint8_t TextAttr(const Window* w, int row, int col) { return AttrAt(FrameY(w) + 3 + row, FrameX(w) + 3 + col); }
 
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using testing::Trim;
 
 class WindowsTest : public ::testing::Test {
  protected:
