@@ -91,7 +91,11 @@ TEST_F(BoxsimTest, FaultOptions) {
   for (const Case& c : cases) {
     Restart(c.options);
     PeerSend(peer, c.frame);
-    std::vector<uint8_t> got = PeerReceive(peer, 128, 600);
+    // Wait generously for what should come (a loaded machine is slow to
+    // start the box), then briefly for anything more, which must not come.
+    std::vector<uint8_t> got = c.expectBytes > 0 ? PeerReceive(peer, c.expectBytes, 5000) : std::vector<uint8_t>{};
+    std::vector<uint8_t> more = PeerReceive(peer, 128, 600);
+    got.insert(got.end(), more.begin(), more.end());
     EXPECT_EQ(got.size(), c.expectBytes) << c.options[0];
     if (!got.empty()) {
       EXPECT_EQ(got[0], c.firstByte) << c.options[0];
