@@ -290,15 +290,21 @@ static int DoClose(DosFile& file) {
   return code;
 }
 
-static int DoReset(DosFile& file, unsigned recordSize, bool readOnly) {
+// What opening and creating share: an assigned name, the file closed
+// first if it is open, a usable record size, the name found on the host.
+static int PrepareOpen(DosFile& file, unsigned recordSize, HostName* host) {
   if (!file.assigned) return kIoFileNotAssigned;
   if (file.mode != FileMode::closed) {
     if (int code = DoClose(file)) return code;
   }
   if (recordSize == 0) return kIoInvalidHandle;
   IgnoreFileSizeSignal();
+  return ResolveName(file.name, host);
+}
+
+static int DoReset(DosFile& file, unsigned recordSize, bool readOnly) {
   HostName host;
-  if (int code = ResolveName(file.name, &host)) return code;
+  if (int code = PrepareOpen(file, recordSize, &host)) return code;
   if (!host.exists) return kIoFileNotFound;
   std::string path = host.Path();
   struct stat st;
@@ -375,14 +381,8 @@ static void FollowLink(HostName* host) {
 }
 
 static int DoRewrite(DosFile& file, unsigned recordSize) {
-  if (!file.assigned) return kIoFileNotAssigned;
-  if (file.mode != FileMode::closed) {
-    if (int code = DoClose(file)) return code;
-  }
-  if (recordSize == 0) return kIoInvalidHandle;
-  IgnoreFileSizeSignal();
   HostName host;
-  if (int code = ResolveName(file.name, &host)) return code;
+  if (int code = PrepareOpen(file, recordSize, &host)) return code;
   if (host.leaf.empty() || HasWildcard(host.leaf)) return kIoPathNotFound;
   FollowLink(&host);
   struct stat old;
