@@ -56,6 +56,22 @@ static void RestartIntegerField(std::string_view prompt, int column, int row, in
   crt::GotoXY(fieldColumn, row);
 }
 
+// One key of a number field: Esc cancels the entry (abortFlag, the escape
+// attribute); Enter is returned as it is; any other key is echoed and
+// counted.
+static char ReadEntryKey(int* count) {
+  uint8_t scan = 0;
+  char key = ReadWholeKey(scan);
+  if (key == kEsc) {
+    crt::TextAttr = kEscapeAttr;
+    abortFlag = true;
+  } else if (key != kEnter) {
+    crt::Write(key);
+    ++*count;
+  }
+  return key;
+}
+
 // One routine for both widths: the value is kept in 64 bits, so a digit
 // that would pass the limit is caught before anything can wrap around.
 static int64_t WholeNumberEntry(std::string_view prompt, int column, int row, int length,
@@ -67,16 +83,9 @@ static int64_t WholeNumberEntry(std::string_view prompt, int column, int row, in
   int count = 0;
   ShowIntegerField(prompt, column, row, length);
   for (;;) {
-    uint8_t scan = 0;
-    char key = ReadWholeKey(scan);
-    if (key == kEsc) {
-      crt::TextAttr = kEscapeAttr;
-      abortFlag = true;
-      return 0;
-    }
+    char key = ReadEntryKey(&count);
+    if (key == kEsc) return 0;
     if (key == kEnter) break;
-    crt::Write(key);
-    ++count;
     if (IsDigit(key)) {
       value = value * 10 + (key - '0');
       if (value > upperLimit || value == 0) {
@@ -136,16 +145,9 @@ double RealEntry(std::string_view prompt, int& width, double defaultValue, int c
   double value = 0;
   int integerDigits = 0, fractionDigits = 0, points = 0, signs = 0, count = 0;
   for (;;) {
-    uint8_t scan = 0;
-    char key = ReadWholeKey(scan);
-    if (key == kEsc) {
-      crt::TextAttr = kEscapeAttr;
-      abortFlag = true;
-      return 0;
-    }
+    char key = ReadEntryKey(&count);
+    if (key == kEsc) return 0;
     if (key == kEnter) break;
-    crt::Write(key);
-    ++count;
     bool error = false;
     if (IsDigit(key)) {
       value = value * 10 + (key - '0');
