@@ -5,7 +5,7 @@
 
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/shell/main_screen.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/startup.h"
 #include "pc/machine.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kaltune/screen/task_switcher.h"
-#include "kaltune/shell/help_line.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/help_line.h"
+#include "kaltune/messages/messages.h"
 #include "pc/bios_keyboard.h"
 
 namespace kaltune {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "kaltune/screen/keyboard.h"
-#include "kaltune/shell/help_line.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/help_line.h"
+#include "kaltune/messages/messages.h"
 
 namespace kaltune {
 

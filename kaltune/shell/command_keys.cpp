@@ -3,9 +3,9 @@
 #include "kaltune/data/radio_image.h"
 #include "kaltune/screen/keyboard.h"
 #include "kaltune/screen/notice.h"
-#include "kaltune/shell/config.h"
+#include "kaltune/config/config.h"
 #include "kaltune/shell/main_screen.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/setup_window.h"
 #include "kaltune/shell/shell_hooks.h"
 

@@ -6,8 +6,8 @@
 #include "kaltune/screen/notice.h"
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/shell/command_keys.h"
-#include "kaltune/shell/help_line.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/help_line.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/status_bar.h"
 #include "pc/bios_keyboard.h"
@@ -15,7 +15,6 @@
 namespace kaltune {
 
 int exitMode = kRunning;
-MainWindows mainWindows;
 
 namespace {
 

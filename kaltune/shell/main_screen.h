@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "kaltune/screen/main_windows.h"
 #include "kaltune/screen/windows.h"
 
 namespace kaltune {
@@ -16,19 +17,6 @@ namespace kaltune {
 enum ExitMode : int { kRunning = 0, kExitAsked = 1, kLeaveNow = 2 };
 extern int exitMode;
 
-constexpr int kFieldGroups = 5;
-
-struct MainWindows {
-  Window* start = nullptr;   // keys overview at start, covered afterwards
-  Window* spare = nullptr;   // made, never shown
-  Window* group[kFieldGroups] = {};
-  Window* channel = nullptr;
-  Window* setup = nullptr;
-  Window* fileName = nullptr;
-  Window* fileList = nullptr;
-  Window* deleteQuestion = nullptr;
-};
-extern MainWindows mainWindows;
 
 // Message numbers of the main screen.
 constexpr int kStartTextMessage = 50;

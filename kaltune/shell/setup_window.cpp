@@ -4,10 +4,10 @@
 
 #include "kaltune/screen/entry.h"
 #include "kaltune/screen/keyboard.h"
-#include "kaltune/shell/config.h"
-#include "kaltune/shell/help_line.h"
+#include "kaltune/config/config.h"
+#include "kaltune/messages/help_line.h"
 #include "kaltune/shell/main_screen.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 
 namespace kaltune {
 

@@ -5,11 +5,11 @@
 #include "kaltune/screen/notice.h"
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/screen/windows.h"
-#include "kaltune/shell/band_table.h"
-#include "kaltune/shell/config.h"
-#include "kaltune/shell/help_line.h"
+#include "kaltune/data/band_table.h"
+#include "kaltune/config/config.h"
+#include "kaltune/messages/help_line.h"
 #include "kaltune/shell/main_screen.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/status_bar.h"
 #include "pc/crt.h"
@@ -17,7 +17,6 @@
 
 namespace kaltune {
 
-bool mode300 = false;
 
 namespace {
 

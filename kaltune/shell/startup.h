@@ -23,8 +23,6 @@ constexpr const char* kMessageFileName = "KALTUNE.MSG";
 constexpr const char* kMessageFileMissing = "Fatal Error: Message file not found";
 constexpr const char* kMode300Switch = "300";
 
-// True when the first argument is exactly "300".
-extern bool mode300;
 
 // The name of a file beside the program at programPath.
 std::string BesideProgram(std::string_view programPath, std::string_view fileName);

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "kaltune/config/config.h"
 #include "kaltune/data/radio_image.h"
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/screen/windows.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/startup.h"
 #include "pc/clock.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "kaltune/shell/config.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/config/config.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/tests/shell_fixture.h"
 #include "pc/testing/headless_harness.h"
 #include "pc/testing/tmux_session.h"

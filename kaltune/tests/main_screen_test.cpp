@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "kaltune/shell/config.h"
+#include "kaltune/config/config.h"
 #include "kaltune/tests/program_fixture.h"
 
 namespace kaltune {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "kaltune/shell/config.h"
+#include "kaltune/config/config.h"
 #include "kaltune/tests/program_fixture.h"
 
 namespace kaltune {

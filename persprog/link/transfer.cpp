@@ -9,8 +9,8 @@
 #include "persprog/link/serial_port.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

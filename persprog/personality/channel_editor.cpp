@@ -5,7 +5,7 @@
 #include "persprog/personality/image.h"
 #include "persprog/personality/number_entry.h"
 #include "persprog/personality/tones.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

@@ -8,7 +8,7 @@
 #include "persprog/personality/number_entry.h"
 #include "persprog/personality/text_format.h"
 #include "persprog/screenkit/sounds.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

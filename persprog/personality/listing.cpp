@@ -8,8 +8,8 @@
 #include "persprog/personality/text_format.h"
 #include "persprog/personality/tones.h"
 #include "persprog/screenkit/frames.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

@@ -6,7 +6,7 @@
 #include "persprog/personality/text_format.h"
 #include "persprog/screenkit/frames.h"
 #include "persprog/screenkit/sounds.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

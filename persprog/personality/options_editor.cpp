@@ -18,7 +18,7 @@
 #include "persprog/screenkit/pick_menu.h"
 #include "persprog/screenkit/regions.h"
 #include "persprog/screenkit/sounds.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

@@ -11,7 +11,7 @@
 #include "persprog/screenkit/frames.h"
 #include "persprog/screenkit/pick_menu.h"
 #include "persprog/screenkit/regions.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

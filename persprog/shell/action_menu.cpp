@@ -11,8 +11,8 @@
 #include "persprog/personality/number_entry.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/channel_file.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

@@ -9,7 +9,7 @@
 #include "pc/crt.h"
 #include "pc/dos_files.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/screen.h"
+#include "persprog/common/screen.h"
 
 namespace persprog {
 

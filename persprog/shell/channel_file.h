@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

@@ -12,8 +12,8 @@
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/action_menu.h"
 #include "persprog/shell/channel_file.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

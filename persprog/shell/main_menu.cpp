@@ -4,8 +4,8 @@
 #include "persprog/link/serial_port.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 #include "persprog/shell/setup_file.h"
 #include "persprog/shell/setup_menu.h"
 

@@ -2,8 +2,8 @@
 
 #include "pc/crt.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

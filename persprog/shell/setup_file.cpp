@@ -3,8 +3,8 @@
 #include "pc/crt.h"
 #include "pc/dos_files.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

@@ -4,8 +4,8 @@
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/data_source_menu.h"
 #include "persprog/shell/model_check.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

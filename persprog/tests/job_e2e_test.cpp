@@ -24,7 +24,7 @@
 #include "pc/testing/tmux_session.h"
 #include "persprog/personality/frequency.h"
 #include "persprog/personality/image.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace fs = std::filesystem;
 namespace pt = pc::testing;

@@ -18,7 +18,7 @@
 #include "pc/testing/headless_harness.h"
 #include "pc/testing/temp_dir.h"
 #include "persprog/program.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace pt = pc::testing;
 

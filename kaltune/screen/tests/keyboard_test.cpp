@@ -8,8 +8,8 @@
 
 #include "kaltune/screen/tests/screen_fixture.h"
 #include "kaltune/screen/windows.h"
-#include "kaltune/shell/help_line.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/help_line.h"
+#include "kaltune/messages/messages.h"
 #include "pc/bios_keyboard.h"
 #include "pc/machine.h"
 #include "pc/testing/headless_harness.h"

@@ -12,8 +12,8 @@
 #include "kaltune/screen/notice.h"
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/screen/windows.h"
-#include "kaltune/shell/help_line.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/help_line.h"
+#include "kaltune/messages/messages.h"
 #include "pc/testing/headless_harness.h"
 
 namespace kaltune::testing {

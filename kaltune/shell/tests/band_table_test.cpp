@@ -1,8 +1,8 @@
-#include "kaltune/shell/band_table.h"
+#include "kaltune/data/band_table.h"
 
 #include <gtest/gtest.h>
 
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/tests/shell_fixture.h"
 
 namespace kaltune {

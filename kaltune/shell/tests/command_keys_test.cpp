@@ -9,7 +9,7 @@
 #include "kaltune/screen/keyboard.h"
 #include "kaltune/screen/notice.h"
 #include "kaltune/shell/main_screen.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/startup.h"
 #include "kaltune/shell/tests/shell_fixture.h"

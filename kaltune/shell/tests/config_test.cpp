@@ -1,4 +1,4 @@
-#include "kaltune/shell/config.h"
+#include "kaltune/config/config.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "kaltune/screen/keyboard.h"
 #include "kaltune/screen/notice.h"
 #include "kaltune/shell/main_screen.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/startup.h"
 #include "kaltune/shell/tests/shell_fixture.h"
 #include "pc/testing/headless_harness.h"

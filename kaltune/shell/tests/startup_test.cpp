@@ -6,9 +6,9 @@
 
 #include "kaltune/data/radio_image.h"
 #include "kaltune/screen/notice.h"
-#include "kaltune/shell/band_table.h"
-#include "kaltune/shell/config.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/data/band_table.h"
+#include "kaltune/config/config.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/tests/shell_fixture.h"
 #include "pc/testing/headless_harness.h"
 

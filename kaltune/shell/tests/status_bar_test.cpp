@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/startup.h"
 #include "kaltune/shell/tests/shell_fixture.h"

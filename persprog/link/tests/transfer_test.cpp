@@ -24,7 +24,7 @@
 #include "persprog/link/serial_port.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 namespace {

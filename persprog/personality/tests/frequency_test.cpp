@@ -6,7 +6,7 @@
 
 #include "persprog/personality/frequency.h"
 #include "persprog/personality/image.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 using namespace persprog;
 

@@ -18,7 +18,7 @@
 #include "persprog/personality/frequency.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog_test {
 

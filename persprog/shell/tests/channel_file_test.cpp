@@ -22,7 +22,7 @@
 #include "pc/testing/headless_harness.h"
 #include "pc/testing/temp_dir.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/screen.h"
+#include "persprog/common/screen.h"
 
 namespace pt = pc::testing;
 using namespace persprog;

@@ -11,8 +11,8 @@
 #include "pc/video.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/model_check.h"
-#include "persprog/shell/screen.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
 
 namespace pt = pc::testing;
 using namespace persprog;

@@ -1,6 +1,6 @@
 // The message loader on tiny message files built byte by byte, and on
 // damaged copies of the real KALTUNE.MSG.
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kaltune/screen/windows.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "pc/testing/headless_harness.h"
 
 namespace {

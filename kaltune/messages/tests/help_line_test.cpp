@@ -1,6 +1,6 @@
 // The help line on row 25: attribute toggles, the 80-cell cut and the
 // stack of help ranges, over a tiny message file.
-#include "kaltune/shell/help_line.h"
+#include "kaltune/messages/help_line.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "pc/testing/headless_harness.h"
 #include "pc/video.h"
 

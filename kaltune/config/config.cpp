@@ -1,15 +1,16 @@
-#include "kaltune/shell/config.h"
+#include "kaltune/config/config.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "kaltune/screen/notice.h"
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "pc/dos_files.h"
 
 namespace kaltune {
 
 ConfigState config;
+bool mode300 = false;
 
 namespace {
 

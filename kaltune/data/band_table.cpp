@@ -1,8 +1,8 @@
-#include "kaltune/shell/band_table.h"
+#include "kaltune/data/band_table.h"
 
 #include <charconv>
 
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 
 namespace kaltune {
 

@@ -1,4 +1,4 @@
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "persprog/shell/screen.h"
+#include "persprog/common/screen.h"
 
 #include "pc/crt.h"
 #include "persprog/screenkit/screenkit.h"
-#include "persprog/shell/settings.h"
+#include "persprog/common/settings.h"
 
 namespace persprog {
 

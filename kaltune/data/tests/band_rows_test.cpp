@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "pc/testing/headless_harness.h"
 
 namespace {

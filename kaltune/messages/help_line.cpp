@@ -1,9 +1,9 @@
-#include "kaltune/shell/help_line.h"
+#include "kaltune/messages/help_line.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 #include "pc/video.h"
 
 namespace {

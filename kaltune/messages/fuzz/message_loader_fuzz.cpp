@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 
 // The looked-up bytes go here, so the reads cannot be optimised away.
 volatile size_t gLookedUp = 0;

@@ -63,6 +63,9 @@ struct ConfigState {
 
 extern ConfigState config;
 
+// True when the program was started with the "300" switch (set by start-up).
+extern bool mode300;
+
 // Clears the record and reads up to 384 bytes of the file at path; true
 // when it could be opened. Then remembered mask := dataMask and
 // configChanged := false.

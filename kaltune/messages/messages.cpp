@@ -1,4 +1,4 @@
-#include "kaltune/shell/messages.h"
+#include "kaltune/messages/messages.h"
 
 #include <algorithm>
 #include <cstring>

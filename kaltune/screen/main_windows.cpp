@@ -1,0 +1,7 @@
+#include "kaltune/screen/main_windows.h"
+
+namespace kaltune {
+
+MainWindows mainWindows;
+
+}  // namespace kaltune
