@@ -29,7 +29,13 @@ CharSet ChoiceExitKeys() {
 
 namespace {
 
-bool EndsLine(uint8_t key) { return key == kKeyEnter || key == kKeyEsc || key >= kKeyExtended; }
+// Code 128 is both the first extended key code and a printable character
+// of the PC's set (the setup texts allow it): a key taken as a character
+// never ends the entry.
+bool EndsLine(uint8_t key, const CharSet& allowed) {
+  if (allowed.test(key)) return false;
+  return key == kKeyEnter || key == kKeyEsc || key >= kKeyExtended;
+}
 
 uint8_t UpperCase(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 32) : key; }
 
@@ -57,7 +63,7 @@ void LineInput(int column, int row, int width, const CharSet& allowed, std::stri
     } else if (key == kKeyBackspace) {
       if (!copy.empty()) copy.pop_back();
     }
-    if (EndsLine(key)) break;
+    if (EndsLine(key, allowed)) break;
     firstKey = false;
   }
   if (escPressed) PutText(column, row, width + 1, *text);  // the field shows what it keeps

@@ -30,7 +30,9 @@ extern bool editing;     // false: ChoiceInput only draws
 // One-line entry at (column, row) of the top window, width characters at
 // most. The first allowed key replaces the offered text, later ones are
 // appended; Backspace deletes the last character. Without "a" in allowed,
-// letters are taken in upper case. Ends on Enter, Esc or any extended key.
+// letters are taken in upper case. Ends on Enter, Esc or any extended key
+// that is not an allowed character (128 is also a character of the PC's
+// set, which the setup texts allow).
 void LineInput(int column, int row, int width, const CharSet& allowed, std::string* text);
 
 // Steps through the items of list (back to back, itemWidth characters

@@ -19,6 +19,11 @@ struct TextArea {
   int columns;  // w - 4
   int lastRow;  // h - 4
   int lastCol;  // w - 5
+  bool hasText;
+
+  // A window of fewer than 5 columns or 4 rows has no text area (or no
+  // room for a column): nothing is written and the cursor stays at 0.
+  bool HasText() const { return hasText; }
 
   uint8_t* Cell(int row, int col) const { return frame + ((row + 2) * pitch + col + 2) * 2; }
   const uint8_t* Template() const { return frame + (1 * pitch + 2) * 2; }
@@ -27,15 +32,22 @@ struct TextArea {
   void CopyRow(int to, int from) const { memmove(Cell(to, 0), Cell(from, 0), RowBytes()); }
   void ClearRow(int row) const { memmove(Cell(row, 0), Template(), RowBytes()); }
 
+  void ClearAll() const {
+    if (!HasText()) return;
+    for (int row = 0; row <= lastRow; ++row) ClearRow(row);
+  }
   void ScrollUp() const {
+    if (!HasText()) return;
     for (int row = 0; row < lastRow; ++row) CopyRow(row, row + 1);
     ClearRow(lastRow);
   }
   void InsertRow(int at) const {
+    if (!HasText()) return;
     for (int row = lastRow; row > at; --row) CopyRow(row, row - 1);
     ClearRow(at);
   }
   void DeleteRow(int at) const {
+    if (!HasText()) return;
     for (int row = at; row < lastRow; ++row) CopyRow(row, row + 1);
     ClearRow(lastRow);
   }
@@ -44,12 +56,12 @@ struct TextArea {
     cell[1] = static_cast<uint8_t>(window->attribute >> 8);
   }
   void InsertBlank(int row, int col) const {
-    if (col > lastCol) return;
+    if (!HasText() || col > lastCol) return;
     memmove(Cell(row, col + 1), Cell(row, col), static_cast<size_t>(lastCol - col) * 2);
     Blank(Cell(row, col));
   }
   void DeleteChar(int row, int col) const {
-    if (col > lastCol) return;
+    if (!HasText() || col > lastCol) return;
     memmove(Cell(row, col), Cell(row, col + 1), static_cast<size_t>(lastCol - col) * 2);
     Blank(Cell(row, lastCol));
   }
@@ -60,7 +72,7 @@ int EscapeOperand(uint8_t c) { return c < 32 ? 0 : c - 32; }
 void Normal(const TextArea& area, uint8_t c) {
   Window* w = area.window;
   if (c >= 32) {
-    if (w->cursorCol <= area.lastCol) {
+    if (area.HasText() && w->cursorCol <= area.lastCol) {
       uint8_t* cell = area.Cell(w->cursorRow, w->cursorCol);
       cell[0] = c;
       cell[1] = static_cast<uint8_t>(w->attribute >> 8);
@@ -90,7 +102,7 @@ void Escape(const TextArea& area, uint8_t c) {
   w->escapeState = kEscNormal;
   switch (c) {
     case '*':
-      for (int row = 0; row <= area.lastRow; ++row) area.ClearRow(row);
+      area.ClearAll();
       w->cursorRow = w->cursorCol = 0;
       break;
     case '=': w->escapeState = kEscAddressColumn; break;
@@ -141,10 +153,18 @@ void Operand(const TextArea& area, uint8_t c) {
   w->escapeState = kEscNormal;
 }
 
+// A window too small for text gets limits of 0, never negative ones, so it
+// cannot move the cursor to a negative place or copy a negative number of
+// cells.
+TextArea AreaOf(Window* window, uint8_t* frame, int pitch) {
+  if (window->width < 5 || window->height < 4) return TextArea{window, frame, pitch, 0, 0, 0, false};
+  return TextArea{window, frame, pitch, window->width - 4, window->height - 4, window->width - 5, true};
+}
+
 }  // namespace
 
 void InterpretText(Window* window, uint8_t* frame, int pitch, std::string_view text) {
-  TextArea area{window, frame, pitch, window->width - 4, window->height - 4, window->width - 5};
+  TextArea area = AreaOf(window, frame, pitch);
   for (char ch : text) {
     uint8_t c = static_cast<uint8_t>(ch);
     switch (window->escapeState) {

@@ -86,6 +86,9 @@ const LineCase kLineCases[] = {
     {"PgUpEnds", "1", "0123456789", 5, "2{PgUp}", "2", kKeyPgUp},
     {"PgDnEnds", "1", "0123456789", 5, "2{PgDn}", "2", kKeyPgDn},
     {"FunctionKeyEnds", "1", "0123456789", 5, "3{F5}", "3", kKeyF5},
+    {"Code128IsACharacterWhereAllowed", "abc", "", 5, "\x80" "d{Enter}", "\x80" "d", kKeyEnter},
+    {"Code128LaterIsAppended", "", "", 5, "x\x80" "y{Up}", "x\x80" "y", kKeyUp},
+    {"Code128EndsAFieldThatDoesNotAllowIt", "12", "0123456789", 5, "\x80", "12", kKeyExtended},
     {"TabIsNotSeenByTheField", "1", "0123456789", 5, "{Tab}2{Enter}", "2", kKeyEnter},
 };
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kaltune/screen/windows.h"
 #include "kaltune/screen/tests/screen_fixture.h"
@@ -143,6 +145,45 @@ TEST_F(WindowTextScreenTest, ClearedRowsTakeTheWindowAttributeFromTheTemplate) {
   WinWrite(window, "abc\r\x1bQ\x1bW");
   EXPECT_EQ(AttrAt(3, 3), 0x28);
   EXPECT_EQ(AttrAt(3, 8), 0x28);
+}
+
+
+// Windows are made at least 5 x 4, but the interpreter must not depend on
+// that: in a smaller window every code and sequence leaves the cells (and
+// the bytes around them) as they were, and in the smallest windows with a
+// text area nothing is written outside it.
+TEST(WindowTextSizeTest, TinyWindowsWriteNothingOutsideTheirTextArea) {
+  const std::string text =
+      "ab\r\n\n\n\x0b\x16\x0c\x08\x1e" "cd\x1b*\x1b" "E\x1bR\x1bQ\x1bW\x1bj\x1b=\xff\xff" "ef\x1bG3g";
+  constexpr size_t kGuard = 64;
+  for (int w = 1; w <= 6; ++w) {
+    for (int h = 1; h <= 5; ++h) {
+      Window window;
+      window.width = static_cast<uint8_t>(w);
+      window.height = static_cast<uint8_t>(h);
+      window.attribute = 0x0A00;
+      const size_t cellBytes = static_cast<size_t>(w * h * 2);
+      std::vector<uint8_t> buffer(kGuard + cellBytes + kGuard, 0x5A);
+      const std::vector<uint8_t> before = buffer;
+      InterpretText(&window, buffer.data() + kGuard, w, text);
+      const bool hasText = w >= 5 && h >= 4;
+      const int lastRow = std::max(h - 4, 0), lastCol = std::max(w - 5, 0);
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+      for (size_t i = 0; i < buffer.size(); ++i) {
+        bool inText = false;
+        if (hasText && i >= kGuard && i < kGuard + cellBytes) {
+          int cell = static_cast<int>(i - kGuard) / 2;
+          int row = cell / w - 2, col = cell % w - 2;
+          inText = row >= 0 && row <= lastRow && col >= 0 && col <= lastCol;
+        }
+        if (!inText) {
+          ASSERT_EQ(buffer[i], before[i]) << "byte " << i;
+        }
+      }
+      EXPECT_LE(window.cursorRow, lastRow);
+      EXPECT_LE(window.cursorCol, hasText ? lastCol + 1 : 0);
+    }
+  }
 }
 
 }  // namespace
