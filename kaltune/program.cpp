@@ -7,14 +7,29 @@
 #include "kaltune/shell/main_screen.h"
 #include "kaltune/messages/messages.h"
 #include "kaltune/shell/startup.h"
+#include "kaltune/shell/status_bar.h"
 #include "pc/machine.h"
+#include "pc/program_options.h"
 
 // The units in their start order, Startup, the main screen, and the way
 // out. The program ends with exit code 0 whether or not the message file
 // was found; only a terminal that cannot be used ends it with 1, before
 // any unit started.
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kaltune [300]\n"
+    "       kaltune --help | --version\n"
+    "Edits a radio data image and reads and writes it through a programming\n"
+    "device on COM1 or COM2 (set COM1=DEVICE, COM2=DEVICE). 300 starts the\n"
+    "program in its 300 mode. See kaltune(1).\n";
+
+}  // namespace
+
 int KaltuneMain(int argc, char** argv) {
   using namespace kaltune;
+  int optionsResult = pc::StandardOptions(argc, argv, {"kaltune", kVersionText, kUsage});
+  if (optionsResult != pc::kGoOn) return optionsResult;
   std::string error;
   if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) {
     fprintf(stderr, "kaltune: %s\n", error.c_str());

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "radioprog_version.h"
 #include "tools/common/sim_line.h"
 
 namespace {
@@ -61,8 +62,8 @@ volatile sig_atomic_t stopRequested = 0;
 
 void OnStop(int) { stopRequested = 1; }
 
-void Usage() {
-  fprintf(stderr,
+void Usage(FILE* out) {
+  fprintf(out,
           "usage: boxsim (--link PATH | --device PATH) [--eeprom FILE] [--pace] [--word-ms N]\n"
           "              [--silent] [--wrong-ack] [--short-read N]\n"
           "  --link PATH      create a pseudo-terminal and link its slave to PATH\n"
@@ -73,7 +74,8 @@ void Usage() {
           "  --word-ms N      programming time per EEPROM word\n"
           "  --silent         never answer\n"
           "  --wrong-ack      answer write frames with 15h instead of ETX\n"
-          "  --short-read N   send only N bytes of a read\n");
+          "  --short-read N   send only N bytes of a read\n"
+          "  --help, --version\n");
 }
 
 bool ParseOptions(int argc, char** argv, BoxOptions* options) {
@@ -237,8 +239,16 @@ void TakeByte(uint8_t byte) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    printf("boxsim (radioprog) %s\n", RADIOPROG_VERSION);
+    return 0;
+  }
   if (!ParseOptions(argc, argv, &box.options)) {
-    Usage();
+    Usage(stderr);
     return 2;
   }
   LoadEeprom();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "radioprog_version.h"
 #include "tools/common/sim_line.h"
 
 namespace {
@@ -79,8 +80,8 @@ static struct {
 volatile sig_atomic_t stopRequested = 0;
 void OnStop(int) { stopRequested = 1; }
 
-void Usage() {
-  fprintf(stderr,
+void Usage(FILE* out) {
+  fprintf(out,
           "usage: devsim (--link PATH | --device PATH) [--memory FILE] [--size 128|512|2048]\n"
           "              [--version MAJOR.MINOR[LETTER]] [--ident TEXT] [--access HEX12] [--pace]\n"
           "              [--action-ms N] [--silent] [--wrong-ack] [--refuse CODE] [--drop-byte N]\n"
@@ -342,8 +343,18 @@ void TakeByte(uint8_t byte) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --version with a value is the device's firmware version; alone it asks
+  // for devsim's own.
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    printf("devsim (radioprog) %s\n", RADIOPROG_VERSION);
+    return 0;
+  }
   if (!ParseOptions(argc, argv, &device.options)) {
-    Usage();
+    Usage(stderr);
     return 2;
   }
   LoadMemory();

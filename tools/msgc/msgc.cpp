@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "radioprog_version.h"
 #include "msg_file.h"
 #include "msg_source.h"
 
@@ -31,8 +32,10 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
   return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
+constexpr const char* kUsage = "usage: msgc SOURCE OUTPUT\n       msgc --dump FILE.MSG [OUTPUT]\n       msgc --help | --version\n";
+
 int Usage() {
-  fprintf(stderr, "usage: msgc SOURCE OUTPUT\n       msgc --dump FILE.MSG [OUTPUT]\n");
+  fputs(kUsage, stderr);
   return 2;
 }
 
@@ -79,10 +82,18 @@ int Dump(const std::string& path, const std::string& outPath) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    printf("msgc (radioprog) %s\n", RADIOPROG_VERSION);
+    return 0;
+  }
   if (!args.empty() && args[0] == "--dump") {
     if (args.size() < 2 || args.size() > 3) return Usage();
     return Dump(args[1], args.size() == 3 ? args[2] : "");
   }
-  if (args.size() != 2) return Usage();
+  if (args.size() != 2 || args[0].starts_with("--") || args[1].starts_with("--")) return Usage();
   return Compile(args[0], args[1]);
 }
