@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "kaltune/link/serial_driver.h"
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/shell/main_screen.h"
+#include "kaltune/shell/shell_hooks.h"
 #include "kaltune/messages/messages.h"
 #include "kaltune/shell/startup.h"
 #include "kaltune/shell/status_bar.h"
@@ -35,6 +37,7 @@ int KaltuneMain(int argc, char** argv) {
     fprintf(stderr, "kaltune: %s\n", error.c_str());
     return 1;
   }
+  shellHooks.initSerialDriver = InitSerial;
   StartUnits();
   if (Startup()) {
     MainScreen();
@@ -42,6 +45,7 @@ int KaltuneMain(int argc, char** argv) {
   } else {
     RestoreYieldVector();  // the task switcher took it in StartUnits
   }
+  CloseSerial();  // the IRQ vectors and mask as the program found them
   CloseMessages();
   pc::StopMachine();
   return 0;

@@ -104,6 +104,21 @@ bool OpenSerialDevice(SimLine* line, const std::string& path, const LineFormat& 
   return true;
 }
 
+bool MarkBreaks(const SimLine& line, std::string* error) {
+  struct termios2 tio {};
+  if (ioctl(line.fd, TCGETS2, &tio) != 0) {
+    *error = std::string("cannot read the line settings: ") + strerror(errno);
+    return false;
+  }
+  tio.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | ISTRIP);
+  tio.c_iflag |= PARMRK;
+  if (ioctl(line.fd, TCSETS2, &tio) != 0) {
+    *error = std::string("cannot set break marks: ") + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 void CloseLine(SimLine* line) {
   if (!line->linkPath.empty()) unlink(line->linkPath.c_str());
   if (line->slaveFd >= 0) close(line->slaveFd);

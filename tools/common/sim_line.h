@@ -31,6 +31,10 @@ struct LineFormat {
 bool OpenPseudoTerminalLink(SimLine* line, const std::string& path, std::string* error);
 // Opens a real serial device in raw mode at the given format.
 bool OpenSerialDevice(SimLine* line, const std::string& path, const LineFormat& format, std::string* error);
+// A real device only: a received break reads as FFh 00h 00h, a byte with a
+// framing or parity error as FFh 00h and the byte, and a data FFh as FFh
+// FFh, so a simulator can tell a break from a zero byte.
+bool MarkBreaks(const SimLine& line, std::string* error);
 void CloseLine(SimLine* line);
 
 // The line format the program set (pseudo-terminal) or the device's. A

@@ -10,56 +10,74 @@
 // C0h, or a refusal (top bits as the acknowledge, low six bits a code);
 // a read's acknowledge is followed by its data.
 //
-// Spaces: 0 identity (3 major, 4 minor, 5 revision, 6 text length, 7..
-// the identification text); 1 access (six bytes that must match the
-// access sequence before the memory can be moved); 2 control (0 control and
-// status, 1 block number, 2..33 block buffer).
+// Spaces and control values are kaltune's own (kaltune/link/
+// device_registers.h). A block action starts when its control value is
+// written and takes effect when a status read reports it done: a program
+// that does not wait for done reads a stale buffer or leaves the memory
+// unwritten, and that shows. The memory actions are refused (code 3)
+// until the access registers hold the access sequence.
 //
-// A pseudo-terminal cannot carry a break, so an idle gap of kResyncGapMs
-// drops a partly received frame: that is where the program's
-// resynchronisation lands.
+// Resynchronisation: a pseudo-terminal cannot carry a break, so an idle
+// gap of kResyncGapMs drops a partly received frame; on a real device a
+// break (seen through the driver's break marks) does the same.
+//
+// Pacing (--pace, pseudo-terminals only): each byte takes its character
+// time at the line rate the program set, in both directions. A received
+// frame counts as complete only when its last byte would have arrived on
+// a real line, so a timing against devsim includes the program's own
+// wire time.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "kaltune/link/device_registers.h"
 #include "radioprog_version.h"
 #include "tools/common/sim_line.h"
 
 namespace {
 
+using kaltune::kBlockBytes;
+
 constexpr int kResyncGapMs = 30;
-constexpr size_t kBlockBytes = 32;
 constexpr uint8_t kReadBit = 0x80;
 constexpr uint8_t kSeveralBit = 0x40;
 constexpr uint8_t kSpaceMask = 0x3F;
+constexpr uint8_t kWrongAckBits = 0x15;  // what a confused device sends instead
 
-enum Space : uint8_t { kIdentity = 0, kAccess = 1, kControl = 2 };
-enum ControlRegister : uint16_t { kCtlStatus = 0, kCtlBlock = 1, kCtlBuffer = 2 };
-enum Action : uint8_t {
-  kEndWrite = 0x00, kReportSize = 0x04, kEndRead = 0x05, kReadBlock = 0x40, kWriteBlock = 0x60,
+enum RefusalCode : uint8_t {
+  kRefuseNoRegister = 1,  // no such register, or it cannot be written
+  kRefuseNoAccess = 3,    // a memory action before the access sequence
 };
-constexpr uint8_t kStatusDone = 0x80;
-constexpr uint8_t kRefuseNoAccess = 3;
-
-// The access sequence the device expects (the same setting kaltune sends).
-const uint8_t kDefaultAccess[6] = {0x5A, 0xA5, 0x3C, 0xC3, 0x96, 0x69};
 
 struct DeviceOptions {
   std::string linkPath, devicePath, memoryPath;
   unsigned memoryBytes = 2048;
   int major = 2, minor = 31, revision = 1;
   std::string ident = "RADIO PROGRAMMING DEVICE";
-  uint8_t access[6];
+  std::array<uint8_t, 6> access = kaltune::kAccessSequence;
   bool pace = false;
   unsigned actionMs = 0;
+  unsigned busyPolls = 0;  // status reads that report busy before done
   bool silent = false, wrongAck = false, neverDone = false;
-  int refuse = 0;         // refusal code for every frame, 0 = none
-  long dropByte = -1;     // the n-th data byte sent (from 0) is never sent
+  int refuse = 0;          // refusal code, 0 = none
+  unsigned refuseAfter = 0;  // frames answered normally before refusals start
+  std::set<long> dropBytes;  // data bytes (counted from 0) that are lost
+};
+
+struct PendingAction {
+  bool active = false;
+  uint8_t value = 0;
+  uint8_t block = 0;
+  unsigned busyPollsLeft = 0;
+  uint64_t doneMicros = 0;
 };
 
 static struct {
@@ -69,10 +87,11 @@ static struct {
   uint8_t access[6] = {};
   uint8_t block = 0;
   uint8_t buffer[kBlockBytes] = {};
-  uint8_t status = 0;  // the action's result bits; the done bit is computed
-  uint64_t actionDoneMicros = 0;
+  uint8_t status = kaltune::kStatusDone;  // an idle device reports done
+  PendingAction action;
   std::vector<uint8_t> frame;
-  uint64_t lastByteMicros = 0;
+  uint64_t lastWireMicros = 0;  // when the last received byte was (or would be) complete
+  int markState = 0;            // real device: 0 plain, 1 after FFh, 2 after FFh 00h
   long dataBytesSent = 0;
   unsigned frames = 0;
 } device;
@@ -83,9 +102,10 @@ void OnStop(int) { stopRequested = 1; }
 void Usage(FILE* out) {
   fprintf(out,
           "usage: devsim (--link PATH | --device PATH) [--memory FILE] [--size 128|512|2048]\n"
-          "              [--version MAJOR.MINOR[LETTER]] [--ident TEXT] [--access HEX12] [--pace]\n"
-          "              [--action-ms N] [--silent] [--wrong-ack] [--refuse CODE] [--drop-byte N]\n"
-          "              [--never-done]\n");
+          "              [--version MAJOR.MINOR[LETTER]] [--ident TEXT] [--access HEX12]\n"
+          "              [--busy-polls N] [--action-ms N] [--pace]\n"
+          "              [--silent] [--wrong-ack] [--refuse CODE] [--refuse-after FRAMES]\n"
+          "              [--drop-byte N[,N...]] [--never-done]\n");
 }
 
 bool ParseHex(const std::string& text, uint8_t* out, size_t count) {
@@ -99,22 +119,46 @@ bool ParseHex(const std::string& text, uint8_t* out, size_t count) {
   return true;
 }
 
+bool ParseNumber(const std::string& text, long low, long high, long* out) {
+  char* end = nullptr;
+  long value = strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
+// "2.31A": major 2, minor 31, revision 1 (A); the letter is optional.
 bool ParseVersion(const std::string& text, DeviceOptions* o) {
-  int major = 0, minor = 0;
-  char letter = 0;
-  int n = sscanf(text.c_str(), "%d.%d%c", &major, &minor, &letter);
-  if (n < 2) return false;
+  int major = 0, minor = 0, used = 0;
+  if (sscanf(text.c_str(), "%d.%d%n", &major, &minor, &used) != 2) return false;
+  if (major < 0 || major > 255 || minor < 0 || minor > 99) return false;
+  std::string rest = text.substr(static_cast<size_t>(used));
+  if (rest.size() > 1 || (rest.size() == 1 && (rest[0] < 'A' || rest[0] > 'Z'))) return false;
   o->major = major;
   o->minor = minor;
-  o->revision = n == 3 && letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
+  o->revision = rest.empty() ? 0 : rest[0] - 'A' + 1;
+  return true;
+}
+
+bool ParseDropBytes(const std::string& text, std::set<long>* out) {
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t comma = text.find(',', at);
+    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    long n = 0;
+    if (!ParseNumber(item, 0, 1L << 40, &n)) return false;
+    out->insert(n);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
   return true;
 }
 
 bool ParseOptions(int argc, char** argv, DeviceOptions* o) {
-  memcpy(o->access, kDefaultAccess, sizeof o->access);
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string v;
+    long n = 0;
     auto value = [&]() {
       if (i + 1 >= argc) return false;
       v = argv[++i];
@@ -124,20 +168,33 @@ bool ParseOptions(int argc, char** argv, DeviceOptions* o) {
     else if (arg == "--device") { if (!value()) return false; o->devicePath = v; }
     else if (arg == "--memory") { if (!value()) return false; o->memoryPath = v; }
     else if (arg == "--size") {
-      if (!value()) return false;
-      o->memoryBytes = static_cast<unsigned>(atoi(v.c_str()));
-      if (o->memoryBytes != 128 && o->memoryBytes != 512 && o->memoryBytes != 2048) return false;
+      if (!value() || !ParseNumber(v, 0, 4096, &n) || (n != 128 && n != 512 && n != 2048)) return false;
+      o->memoryBytes = static_cast<unsigned>(n);
     }
     else if (arg == "--version") { if (!value() || !ParseVersion(v, o)) return false; }
     else if (arg == "--ident") { if (!value()) return false; o->ident = v.substr(0, 255); }
-    else if (arg == "--access") { if (!value() || !ParseHex(v, o->access, 6)) return false; }
+    else if (arg == "--access") { if (!value() || !ParseHex(v, o->access.data(), 6)) return false; }
     else if (arg == "--pace") o->pace = true;
-    else if (arg == "--action-ms") { if (!value()) return false; o->actionMs = static_cast<unsigned>(atoi(v.c_str())); }
+    else if (arg == "--action-ms") {
+      if (!value() || !ParseNumber(v, 0, 600000, &n)) return false;
+      o->actionMs = static_cast<unsigned>(n);
+    }
+    else if (arg == "--busy-polls") {
+      if (!value() || !ParseNumber(v, 0, 100000, &n)) return false;
+      o->busyPolls = static_cast<unsigned>(n);
+    }
     else if (arg == "--silent") o->silent = true;
     else if (arg == "--wrong-ack") o->wrongAck = true;
     else if (arg == "--never-done") o->neverDone = true;
-    else if (arg == "--refuse") { if (!value()) return false; o->refuse = atoi(v.c_str()) & kSpaceMask; }
-    else if (arg == "--drop-byte") { if (!value()) return false; o->dropByte = atol(v.c_str()); }
+    else if (arg == "--refuse") {
+      if (!value() || !ParseNumber(v, 1, 63, &n)) return false;
+      o->refuse = static_cast<int>(n);
+    }
+    else if (arg == "--refuse-after") {
+      if (!value() || !ParseNumber(v, 0, 1L << 30, &n)) return false;
+      o->refuseAfter = static_cast<unsigned>(n);
+    }
+    else if (arg == "--drop-byte") { if (!value() || !ParseDropBytes(v, &o->dropBytes)) return false; }
     else return false;
   }
   return o->linkPath.empty() != o->devicePath.empty();
@@ -145,16 +202,9 @@ bool ParseOptions(int argc, char** argv, DeviceOptions* o) {
 
 constexpr LineFormat kDeviceLine{7200, 8, false, 1};
 
-unsigned PaceMicros() { return device.options.pace ? CharacterMicros(ReadLineFormat(device.line, kDeviceLine)) : 0; }
-
-void LoadMemory() {
-  device.memory.assign(device.options.memoryBytes, 0xFF);
-  if (device.options.memoryPath.empty()) return;
-  FILE* file = fopen(device.options.memoryPath.c_str(), "rb");
-  if (!file) return;
-  size_t got = fread(device.memory.data(), 1, device.memory.size(), file);
-  (void)got;
-  fclose(file);
+unsigned PaceMicros() {
+  if (!device.options.pace || !device.line.pseudoTerminal) return 0;
+  return CharacterMicros(ReadLineFormat(device.line, kDeviceLine));
 }
 
 void SaveMemory() {
@@ -163,7 +213,21 @@ void SaveMemory() {
     fprintf(stderr, "devsim: cannot write %s\n", device.options.memoryPath.c_str());
 }
 
-bool AccessOpen() { return memcmp(device.access, device.options.access, sizeof device.access) == 0; }
+// The memory file as it stands; a missing file is made, zero-filled.
+void LoadMemory() {
+  device.memory.assign(device.options.memoryBytes, 0x00);
+  if (device.options.memoryPath.empty()) return;
+  FILE* file = fopen(device.options.memoryPath.c_str(), "rb");
+  if (!file) {
+    SaveMemory();
+    return;
+  }
+  size_t got = fread(device.memory.data(), 1, device.memory.size(), file);
+  (void)got;  // a short file leaves the rest zero
+  fclose(file);
+}
+
+bool AccessOpen() { return memcmp(device.access, device.options.access.data(), sizeof device.access) == 0; }
 
 uint8_t SizeCode() {
   switch (device.options.memoryBytes) {
@@ -174,73 +238,87 @@ uint8_t SizeCode() {
 }
 
 void StartAction(uint8_t value) {
-  size_t at = static_cast<size_t>(device.block) * kBlockBytes;
-  switch (value) {
-    case kReportSize:
-      device.status = SizeCode();
+  PendingAction& a = device.action;
+  a.active = true;
+  a.value = value;
+  a.block = device.block;
+  a.busyPollsLeft = device.options.busyPolls;
+  a.doneMicros = MonotonicMicros() + device.options.actionMs * 1000ull;
+  device.status = 0;
+}
+
+// The action's effect, at the moment it reports done.
+void CompleteAction() {
+  PendingAction& a = device.action;
+  size_t at = static_cast<size_t>(a.block) * kBlockBytes;
+  uint8_t result = 0;
+  switch (a.value) {
+    case kaltune::kActionReportSize:
+      result = SizeCode();
       break;
-    case kReadBlock:
+    case kaltune::kActionReadBlock:
       for (size_t i = 0; i < kBlockBytes; ++i)
-        device.buffer[i] = at + i < device.memory.size() ? device.memory[at + i] : 0xFF;
-      device.status = 0;
+        device.buffer[i] = at + i < device.memory.size() ? device.memory[at + i] : 0x00;
       break;
-    case kWriteBlock:
+    case kaltune::kActionWriteBlock:
       for (size_t i = 0; i < kBlockBytes && at + i < device.memory.size(); ++i) device.memory[at + i] = device.buffer[i];
       SaveMemory();
-      device.status = 0;
       break;
     default:
-      device.status = 0;
       break;
   }
-  device.actionDoneMicros = MonotonicMicros() + device.options.actionMs * 1000ull;
+  printf("action %02Xh block %u done\n", a.value, a.block);
+  a.active = false;
+  device.status = static_cast<uint8_t>(kaltune::kStatusDone | result);
 }
 
 uint8_t StatusByte() {
-  bool done = !device.options.neverDone && MonotonicMicros() >= device.actionDoneMicros;
-  return static_cast<uint8_t>((done ? kStatusDone : 0) | device.status);
+  PendingAction& a = device.action;
+  if (a.active && !device.options.neverDone) {
+    if (a.busyPollsLeft > 0) --a.busyPollsLeft;
+    else if (MonotonicMicros() >= a.doneMicros) CompleteAction();
+  }
+  return device.status;
 }
 
-// A register read; false when the register does not exist.
-bool ReadRegister(uint8_t space, uint16_t address, uint8_t* value) {
+// One register read; false when the register does not exist. A read of
+// control address 0 is the status pair: the status byte, then 0.
+bool ReadRegister(uint8_t space, uint16_t address, unsigned indexInRead, uint16_t firstAddress, uint8_t* value) {
   const DeviceOptions& o = device.options;
   switch (space) {
-    case kIdentity:
-      if (address == 3) *value = static_cast<uint8_t>(o.major);
-      else if (address == 4) *value = static_cast<uint8_t>(o.minor);
-      else if (address == 5) *value = static_cast<uint8_t>(o.revision);
-      else if (address == 6) *value = static_cast<uint8_t>(o.ident.size());
-      else if (address < 3) *value = 0;
-      else if (address - 7u < o.ident.size()) *value = static_cast<uint8_t>(o.ident[address - 7]);
+    case kaltune::kSpaceIdentity:
+      if (address == kaltune::kIdMajor) *value = static_cast<uint8_t>(o.major);
+      else if (address == kaltune::kIdMinor) *value = static_cast<uint8_t>(o.minor);
+      else if (address == kaltune::kIdRevision) *value = static_cast<uint8_t>(o.revision);
+      else if (address == kaltune::kIdTextLength) *value = static_cast<uint8_t>(o.ident.size());
+      else if (address < kaltune::kIdMajor) *value = 0;
+      else if (static_cast<size_t>(address - kaltune::kIdText) < o.ident.size()) *value = static_cast<uint8_t>(o.ident[address - kaltune::kIdText]);
       else return false;
       return true;
-    case kAccess:
+    case kaltune::kSpaceAccess:
       if (address >= 6) return false;
       *value = device.access[address];
       return true;
-    case kControl:
-      if (address == kCtlStatus) *value = StatusByte();
-      else if (address == kCtlStatus + 1) *value = 0;
-      else if (address == kCtlBlock) *value = device.block;
-      else if (address >= kCtlBuffer && address < kCtlBuffer + kBlockBytes) *value = device.buffer[address - kCtlBuffer];
-      else return false;
+    case kaltune::kSpaceControl:
+      if (firstAddress == kaltune::kCtlStatus && indexInRead < kaltune::kStatusBytes) {
+        *value = indexInRead == 0 ? StatusByte() : 0;
+      } else if (address == kaltune::kCtlBlockNumber) {
+        *value = device.block;
+      } else if (address >= kaltune::kCtlBlockBuffer && address < kaltune::kCtlBlockBuffer + kBlockBytes) {
+        *value = device.buffer[address - kaltune::kCtlBlockBuffer];
+      } else {
+        return false;
+      }
       return true;
     default:
       return false;
   }
 }
 
-// Status reads two bytes from address 0: byte 0 status, byte 1 zero. The
-// block number lives at address 1 for writes, so a two-byte read from 0
-// is the status pair.
 bool ReadSpan(uint8_t space, uint16_t address, unsigned count, std::vector<uint8_t>* out) {
   for (unsigned i = 0; i < count; ++i) {
     uint8_t value = 0;
-    if (space == kControl && address == kCtlStatus && i == 1) {
-      value = 0;
-    } else if (!ReadRegister(space, static_cast<uint16_t>(address + i), &value)) {
-      return false;
-    }
+    if (!ReadRegister(space, static_cast<uint16_t>(address + i), i, address, &value)) return false;
     out->push_back(value);
   }
   return true;
@@ -248,36 +326,42 @@ bool ReadSpan(uint8_t space, uint16_t address, unsigned count, std::vector<uint8
 
 uint8_t WriteRegister(uint8_t space, uint16_t address, uint8_t value) {
   switch (space) {
-    case kAccess:
-      if (address >= 6) return 1;
+    case kaltune::kSpaceAccess:
+      if (address >= 6) return kRefuseNoRegister;
       device.access[address] = value;
       return 0;
-    case kControl:
-      if (address == kCtlStatus) {
-        bool memoryAction = value == kReadBlock || value == kWriteBlock;
+    case kaltune::kSpaceControl:
+      if (address == kaltune::kCtlStatus) {
+        bool memoryAction = value == kaltune::kActionReadBlock || value == kaltune::kActionWriteBlock;
         if (memoryAction && !AccessOpen()) return kRefuseNoAccess;
         StartAction(value);
         return 0;
       }
-      if (address == kCtlBlock) {
+      if (address == kaltune::kCtlBlockNumber) {
         device.block = value;
         return 0;
       }
-      if (address >= kCtlBuffer && address < kCtlBuffer + kBlockBytes) {
-        device.buffer[address - kCtlBuffer] = value;
+      if (address >= kaltune::kCtlBlockBuffer && address < kaltune::kCtlBlockBuffer + kBlockBytes) {
+        device.buffer[address - kaltune::kCtlBlockBuffer] = value;
         return 0;
       }
-      return 1;
+      return kRefuseNoRegister;
     default:
-      return 1;  // identity is read only
+      return kRefuseNoRegister;  // identity is read only
   }
 }
 
+// Sends the bytes of a reply. A data byte chosen by --drop-byte is lost on
+// the line, and the reply ends with it, as when the device's transmitter
+// gives up: the program has to ask again from that byte on.
 void Send(const std::vector<uint8_t>& bytes, bool data) {
   if (device.options.silent) return;
   std::vector<uint8_t> out;
   for (uint8_t b : bytes) {
-    if (data && device.dataBytesSent++ == device.options.dropByte) continue;
+    if (data && device.options.dropBytes.count(device.dataBytesSent++)) {
+      printf("data byte %ld dropped; the reply ends there\n", device.dataBytesSent - 1);
+      break;
+    }
     out.push_back(b);
   }
   WriteLine(device.line, out.data(), out.size(), PaceMicros());
@@ -285,7 +369,7 @@ void Send(const std::vector<uint8_t>& bytes, bool data) {
 
 uint8_t Acknowledge(uint8_t header, uint8_t code) {
   uint8_t ack = static_cast<uint8_t>(((header & 0xC0) ^ 0xC0) | (code & kSpaceMask));
-  if (device.options.wrongAck && code == 0) ack ^= 0x15;
+  if (device.options.wrongAck && code == 0) ack ^= kWrongAckBits;
   return ack;
 }
 
@@ -295,21 +379,23 @@ void HandleFrame(const std::vector<uint8_t>& f, unsigned count) {
   uint8_t space = header & kSpaceMask;
   uint16_t address = static_cast<uint16_t>(f[1] << 8 | f[2]);
   bool read = header & kReadBit;
-  uint8_t code = static_cast<uint8_t>(device.options.refuse);
+  uint8_t code = device.frames > device.options.refuseAfter ? static_cast<uint8_t>(device.options.refuse) : 0;
   std::vector<uint8_t> data;
   if (code == 0) {
     if (read) {
-      if (!ReadSpan(space, address, count, &data)) code = 1;
+      if (!ReadSpan(space, address, count, &data)) code = kRefuseNoRegister;
     } else {
       size_t start = f.size() - count;
       for (unsigned i = 0; i < count && code == 0; ++i)
         code = WriteRegister(space, static_cast<uint16_t>(address + i), f[start + i]);
     }
   }
-  Send({Acknowledge(header, code)}, false);
+  uint8_t ack = Acknowledge(header, code);
+  printf("frame %u: %s space %u address %u count %u -> %s %02X\n", device.frames, read ? "read" : "write", space,
+         address, count, device.options.silent ? "no answer (silent)" : code ? "refused" : "ack", ack);
+  fflush(stdout);
+  Send({ack}, false);
   if (read && code == 0) Send(data, true);
-  printf("frame %u: %s space %u address %u count %u -> %s\n", device.frames, read ? "read" : "write", space, address,
-         count, device.options.silent ? "no answer (silent)" : code ? "refused" : "ack");
   fflush(stdout);
 }
 
@@ -323,21 +409,64 @@ size_t FrameLength(const std::vector<uint8_t>& f, unsigned* count) {
   return header & kReadBit ? head : head + *count;
 }
 
-void TakeByte(uint8_t byte) {
+void DropPartFrame(const char* why) {
+  if (device.frame.empty()) return;
+  printf("resync (%s): dropped %zu bytes of an incomplete frame\n", why, device.frame.size());
+  fflush(stdout);
+  device.frame.clear();
+}
+
+void SleepUntil(uint64_t micros) {
   uint64_t now = MonotonicMicros();
-  if (!device.frame.empty() && now - device.lastByteMicros > kResyncGapMs * 1000ull) {
-    printf("resync: dropped %zu bytes of an incomplete frame\n", device.frame.size());
-    device.frame.clear();
-  }
-  device.lastByteMicros = now;
+  if (micros > now) usleep(static_cast<useconds_t>(micros - now));
+}
+
+// One byte of a frame, complete on the line at wireMicros.
+void TakeByte(uint8_t byte, uint64_t wireMicros) {
   device.frame.push_back(byte);
   unsigned count = 0;
   size_t need = FrameLength(device.frame, &count);
   if (need > 0 && device.frame.size() == need) {
     std::vector<uint8_t> frame;
     frame.swap(device.frame);
+    SleepUntil(wireMicros);
     HandleFrame(frame, count);
+    device.lastWireMicros = std::max(device.lastWireMicros, MonotonicMicros());
   }
+}
+
+// Bytes from a pseudo-terminal, all read at arrivalMicros.
+void TakeFromPseudoTerminal(const uint8_t* bytes, int n, uint64_t arrivalMicros) {
+  unsigned pace = PaceMicros();
+  for (int i = 0; i < n; ++i) {
+    if (arrivalMicros > device.lastWireMicros + kResyncGapMs * 1000ull) DropPartFrame("idle line");
+    uint64_t wire = pace ? std::max(arrivalMicros, device.lastWireMicros) + pace : arrivalMicros;
+    device.lastWireMicros = wire;
+    TakeByte(bytes[i], wire);
+  }
+}
+
+// Bytes from a real device read with break marks: FFh FFh is a data FFh,
+// FFh 00h 00h a break, FFh 00h x a byte with a framing or parity error.
+void TakeFromDevice(const uint8_t* bytes, int n, uint64_t arrivalMicros) {
+  for (int i = 0; i < n; ++i) {
+    uint8_t b = bytes[i];
+    switch (device.markState) {
+      case 0:
+        if (b == 0xFF) device.markState = 1;
+        else TakeByte(b, arrivalMicros);
+        break;
+      case 1:
+        device.markState = b == 0x00 ? 2 : 0;
+        if (b != 0x00) TakeByte(b, arrivalMicros);
+        break;
+      default:
+        device.markState = 0;
+        DropPartFrame(b == 0x00 ? "break" : "line error");
+        break;
+    }
+  }
+  device.lastWireMicros = arrivalMicros;
 }
 
 }  // namespace
@@ -360,7 +489,8 @@ int main(int argc, char** argv) {
   LoadMemory();
   std::string error;
   bool opened = device.options.linkPath.empty()
-                    ? OpenSerialDevice(&device.line, device.options.devicePath, kDeviceLine, &error)
+                    ? OpenSerialDevice(&device.line, device.options.devicePath, kDeviceLine, &error) &&
+                          MarkBreaks(device.line, &error)
                     : OpenPseudoTerminalLink(&device.line, device.options.linkPath, &error);
   if (!opened) {
     fprintf(stderr, "devsim: %s\n", error.c_str());
@@ -369,7 +499,9 @@ int main(int argc, char** argv) {
   signal(SIGINT, OnStop);
   signal(SIGTERM, OnStop);
   signal(SIGHUP, OnStop);
-  printf("devsim: %u-byte memory, serving on %s\n", device.options.memoryBytes,
+  printf("devsim: %u-byte memory, version %d.%02d%s, serving on %s\n", device.options.memoryBytes,
+         device.options.major, device.options.minor,
+         device.options.revision ? std::string(1, static_cast<char>('A' + device.options.revision - 1)).c_str() : "",
          device.options.linkPath.empty() ? device.options.devicePath.c_str() : device.options.linkPath.c_str());
   fflush(stdout);
   uint8_t buffer[512];
@@ -379,7 +511,9 @@ int main(int argc, char** argv) {
       fprintf(stderr, "devsim: the line is gone\n");
       break;
     }
-    for (int i = 0; i < n; ++i) TakeByte(buffer[i]);
+    uint64_t now = MonotonicMicros();
+    if (device.line.pseudoTerminal) TakeFromPseudoTerminal(buffer, n, now);
+    else TakeFromDevice(buffer, n, now);
   }
   CloseLine(&device.line);
   return 0;
