@@ -37,6 +37,14 @@ bool BiosKeyAvailable() {
   return !BufferEmpty();
 }
 
+bool BiosPeekKey(uint16_t* key) {
+  Service();
+  CollectKeys();
+  if (BufferEmpty()) return false;
+  *key = keyboard.buffer[keyboard.head];
+  return true;
+}
+
 uint16_t BiosReadKey() {
   Service();
   while (BufferEmpty()) IdleWait(kKeyReadWaitMs);

@@ -27,6 +27,11 @@ constexpr uint16_t BiosKey(uint8_t scan, uint8_t character) {
 // do not burn a core.
 bool BiosKeyAvailable();
 
+// The key at the head of the type-ahead buffer, left there; false when
+// none is waiting. Takes in the keys the host already has but never waits,
+// so a transfer can watch for Esc without slowing down.
+bool BiosPeekKey(uint16_t* key);
+
 // int 16h function 00h: waits for a key and takes it.
 uint16_t BiosReadKey();
 

@@ -200,6 +200,12 @@ void IdleWait(unsigned ms) {
   Service();
 }
 
+void CollectKeys() {
+  if (!machine.running) return;
+  uint16_t key = 0;
+  while (!BiosKeyBufferFull() && machine.display->readKey(0, &key)) BiosStuffKey(key);
+}
+
 void DeviceWait(unsigned ms) {
   Present();
   uint64_t before = MachineMs();

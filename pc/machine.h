@@ -46,6 +46,10 @@ void Service();
 // instead of burning a core. Returns early when a key arrives.
 void IdleWait(unsigned ms);
 
+// Moves the keys the host already has into the BIOS buffer without waiting,
+// for a program that watches for a key while it works.
+void CollectKeys();
+
 // Command line as DOS gives it: ParamCount and ParamStr (ParamStr(0) is the
 // program's own path).
 int ParamCount();

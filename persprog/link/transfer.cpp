@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/uart8250.h"
@@ -17,12 +18,29 @@ namespace persprog {
 namespace crt = pc::crt;
 
 enum FrameCode : uint8_t { kFrameRead = 0, kFrameChannel = 2, kFrameWord = 6 };
-constexpr int kFrameBytes = 8;
 constexpr uint8_t kFirstChecksumWord = 0x2F;  // + pair number k = 1..8
 constexpr uint8_t kFirstOptionWord = 0x38;
 constexpr uint8_t kLastOptionWord = 0x3F;
+constexpr uint16_t kStatusDataReady = pc::kLsrDataReady << 8;
 constexpr uint16_t kStatusTransmitterEmpty = pc::kLsrTransmitterEmpty << 8;
 constexpr unsigned kDrainTimeoutMs = 1000;
+constexpr unsigned kKeyCheckMs = 20;
+constexpr uint8_t kEscKey = 27;
+
+// Line-settings byte of BIOS serial init: baud in bits 7-5, parity
+// enable bit 3, two stop bits bit 2, word length 5 + bits 1-0.
+constexpr unsigned kBiosBaud[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
+constexpr uint8_t kLineParityEnable = 0x08;
+constexpr uint8_t kLineTwoStopBits = 0x04;
+constexpr uint8_t kLineWordLengthMask = 0x03;
+
+unsigned ReadTimeLimitMs(uint8_t lineSettings) {
+  unsigned bits = 1 + 5 + (lineSettings & kLineWordLengthMask) + ((lineSettings & kLineParityEnable) ? 1 : 0) +
+                  ((lineSettings & kLineTwoStopBits) ? 2 : 1);
+  unsigned baud = kBiosBaud[lineSettings >> 5];
+  unsigned wireMs = ((kFrameBytes + kImageBytes) * bits * 1000 + baud - 1) / baud;
+  return kDataTimeoutMs + kReadWireTimes * wireMs;
+}
 
 static uint8_t Selector() { return eepromType == '2' ? 1 : 0; }
 
@@ -53,23 +71,38 @@ static bool PortUsable() {
   return false;
 }
 
-static bool SendFrame(const uint8_t (&frame)[kFrameBytes]) {
-  for (uint8_t byte : frame)
+// Drops what the line has brought since the last frame (the rest of a
+// read, a stale ETX), so that nothing sent before a frame can answer it.
+static void EmptyReceiveQueue() {
+  uint64_t deadline = pc::MachineMs() + kEmptyQueueMs;
+  while (UartDataReady(portIndex) && pc::MachineMs() < deadline) UartReadByte(portIndex);
+}
+
+static bool SendFrame(const Frame& frame) {
+  EmptyReceiveQueue();
+  for (uint8_t byte : frame.bytes)
     if (!UartWriteByte(portIndex, byte)) return false;
   return true;
 }
 
-// Reads and drops bytes until ETX; *polls counts the polls made.
-static bool WaitForEtx(unsigned* polls) {
+// Waits for the box's ETX after a frame, reading every byte that comes;
+// *polls counts the polls made. The ETX counts once the line has been
+// quiet behind it for kSettleMs, which is also the time the box is given
+// before the next frame.
+static bool WaitForEtx(const Frame& frame, unsigned* polls) {
+  AckWatch watch;
+  StartAckWatch(watch, frame);
   uint64_t deadline = pc::MachineMs() + kEtxTimeoutMs;
-  bool got = false;
   *polls = 0;
-  while (!got && pc::MachineMs() < deadline) {
+  for (;;) {
+    uint64_t now = pc::MachineMs();
+    if (AckWatchDone(watch, now, kSettleMs)) return true;
+    if (now >= deadline && !watch.pending) return false;
     ++*polls;
-    if (UartDataReady(portIndex)) got = UartReadByte(portIndex) == ETX;
+    uint16_t status = UartReadStatus(portIndex);
+    if (status & kStatusDataReady)
+      AckWatchByte(watch, UartReadByte(portIndex), (status & kStatusTransmitterEmpty) != 0, pc::MachineMs());
   }
-  pc::Delay(kSettleMs);
-  return got;
 }
 
 static bool WaitTransmitterEmpty() {
@@ -93,46 +126,65 @@ static void DumpImage() {
   }
 }
 
+// Esc waiting at the head of the keyboard buffer: taken, and true.
+static bool EscPressed() {
+  uint16_t key = 0;
+  if (!pc::BiosPeekKey(&key) || (key & 0xFF) != kEscKey) return false;
+  pc::BiosReadKey();
+  return true;
+}
+
 void ReadImage() {
   if (!PortUsable()) return;
-  const uint8_t frame[kFrameBytes] = {static_cast<uint8_t>(kFrameRead + Selector()), 0, 3, 3, 3, 3, 3, 3};
+  const Frame frame = {{static_cast<uint8_t>(kFrameRead + Selector()), 0, 3, 3, 3, 3, 3, 3}};
   bool sent = SendFrame(frame);
-  int received = 0;
+  ImageCollector image;
+  StartImageCollector(image, frame, RawImage.data());
   ClearRow(kStatusRow);
-  uint64_t lastByte = pc::MachineMs();
-  while (sent && received < kEepromSize) {
-    if (UartDataReady(portIndex)) {
-      RawImage[received++] = UartReadByte(portIndex);
-      lastByte = pc::MachineMs();
+  uint64_t start = pc::MachineMs();
+  uint64_t limit = start + ReadTimeLimitMs(setupRecord.bytes[kSetupLineSettings]);
+  uint64_t lastByte = start;
+  uint64_t nextKeyCheck = start;
+  while (sent && !ImageComplete(image)) {
+    uint64_t now = pc::MachineMs();
+    uint16_t status = UartReadStatus(portIndex);
+    if (status & kStatusDataReady) {
+      ImageCollectorByte(image, UartReadByte(portIndex), (status & kStatusTransmitterEmpty) != 0);
+      lastByte = now;
     } else {
-      WriteAt(1, kStatusRow, std::to_string(received));
-      if (pc::MachineMs() - lastByte > kDataTimeoutMs) break;
+      WriteAt(1, kStatusRow, std::to_string(image.received));
+      if (now - lastByte > kDataTimeoutMs) break;
+    }
+    if (now >= limit) break;
+    if (now >= nextKeyCheck) {
+      if (EscPressed()) break;
+      nextKeyCheck = now + kKeyCheckMs;
     }
   }
-  if (received == kEepromSize) return;
+  if (ImageComplete(image)) return;
   ClearBody();
   DumpImage();
   Fail();
 }
 
-static bool WriteWord(uint8_t word, uint8_t low, uint8_t high, unsigned* polls) {
-  const uint8_t frame[kFrameBytes] = {static_cast<uint8_t>(kFrameWord + Selector()), word, low, high, 0, 0, 0, 0};
-  return SendFrame(frame) && (ClearRow(kStatusRow), WaitForEtx(polls));
+static bool SendWord(uint8_t word, uint8_t low, uint8_t high, unsigned* polls) {
+  const Frame frame = {{static_cast<uint8_t>(kFrameWord + Selector()), word, low, high, 0, 0, 0, 0}};
+  return SendFrame(frame) && (ClearRow(kStatusRow), WaitForEtx(frame, polls));
 }
 
 static bool WriteChannel(int c) {
   WriteAt(9, c + 4, "*");
-  uint8_t frame[kFrameBytes] = {static_cast<uint8_t>(kFrameChannel + Selector()), static_cast<uint8_t>(c)};
-  for (int i = 0; i < kChannelRecordSize; ++i) frame[2 + i] = RawImage[kChannelRecordSize * (c - 1) + i];
+  Frame frame = {{static_cast<uint8_t>(kFrameChannel + Selector()), static_cast<uint8_t>(c)}};
+  for (int i = 0; i < kChannelRecordSize; ++i) frame.bytes[2 + i] = RawImage[kChannelRecordSize * (c - 1) + i];
   unsigned polls = 0;
   if (!SendFrame(frame)) return false;
   ClearRow(kStatusRow);
-  if (!WaitForEtx(&polls)) return false;
+  if (!WaitForEtx(frame, &polls)) return false;
   WriteAt(1, kStatusRow, " Receiving ETX " + std::to_string(c));
   if (!WaitTransmitterEmpty()) return false;
 
   int k = (c + 1) / 2;
-  if (!WriteWord(static_cast<uint8_t>(kFirstChecksumWord + k), RawImage[0x5E + 2 * k], RawImage[0x5F + 2 * k], &polls))
+  if (!SendWord(static_cast<uint8_t>(kFirstChecksumWord + k), RawImage[0x5E + 2 * k], RawImage[0x5F + 2 * k], &polls))
     return false;
   WriteAt(1, kStatusRow, " Receiving ETX Chk tim= " + std::to_string(polls));
   return true;
@@ -141,7 +193,7 @@ static bool WriteChannel(int c) {
 static bool WriteOptionBlock() {
   for (int w = kFirstOptionWord; w <= kLastOptionWord; ++w) {
     unsigned polls = 0;
-    if (!WriteWord(static_cast<uint8_t>(w), RawImage[2 * w], RawImage[2 * w + 1], &polls)) return false;
+    if (!SendWord(static_cast<uint8_t>(w), RawImage[2 * w], RawImage[2 * w + 1], &polls)) return false;
     ClearRow(kStatusRow);
     WriteAt(1, kStatusRow, " Receiving ETX, J=" + std::to_string(w));
     pc::Delay(kOptionWordPauseMs);
@@ -151,7 +203,6 @@ static bool WriteOptionBlock() {
 
 void WriteImage() {
   if (!PortUsable()) return;
-  if (UartDataReady(portIndex)) UartReadByte(portIndex);
   for (int c = 1; c <= kChannelCount; ++c) {
     if (channelChanged[c] && !WriteChannel(c)) return Fail();
   }

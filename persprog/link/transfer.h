@@ -13,20 +13,33 @@
 
 #include <cstdint>
 
-namespace persprog {
+#include "persprog/link/box_replies.h"
 
-constexpr uint8_t ETX = 0x03;
+namespace persprog {
 
 // How long the link waits, in place of the poll counts of the DOS
 // program (see docs/decisions.md): a read fails when no byte has come for
-// kDataTimeoutMs, a write frame when its ETX has not come within
-// kEtxTimeoutMs; after every ETX wait the box gets kSettleMs before the
-// next frame.
+// kDataTimeoutMs, or when the whole read takes longer than
+// ReadTimeLimitMs; a write frame when its ETX has not come within
+// kEtxTimeoutMs; after every ETX the box gets kSettleMs of quiet line
+// before the next frame.
 constexpr unsigned kDataTimeoutMs = 2000;
 constexpr unsigned kEtxTimeoutMs = 2000;
 constexpr unsigned kSettleMs = 20;
 constexpr unsigned kOptionWordPauseMs = 500;
+// The whole read may take kDataTimeoutMs for the box to start plus this
+// many times the wire time of the read frame and the image.
+constexpr unsigned kReadWireTimes = 3;
+// While waiting the link drains at most this long what is already on the
+// line before each frame, so a flood cannot hold it.
+constexpr unsigned kEmptyQueueMs = 100;
 
+// The bound of a whole read at the line the BIOS serial settings byte sets.
+unsigned ReadTimeLimitMs(uint8_t lineSettings);
+
+// Every frame starts on an empty receive queue and counts only an answer
+// that comes after its last byte has left (see box_replies.h). Esc during a
+// read ends it as a link failure.
 void ReadImage();
 void WriteImage();
 void ShowLinkFailure();

@@ -2,26 +2,21 @@
 // pseudo-terminal.
 #include "persprog/link/transfer.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cctype>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "pc/bios_serial.h"
 #include "pc/clock.h"
+#include "pc/crt.h"
 #include "pc/machine.h"
 #include "pc/testing/headless_harness.h"
 #include "persprog/link/serial_port.h"
+#include "persprog/link/tests/scripted_box.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/common/settings.h"
@@ -30,72 +25,9 @@ namespace persprog {
 namespace {
 
 namespace pt = pc::testing;
-using Frame = std::vector<uint8_t>;
-
-// Plays the box: collects 8-byte frames and answers each with what the
-// test's rule returns.
-class ScriptedBox {
- public:
-  std::function<Frame(const Frame&)> answer;
-
-  bool Open() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
-    slavePath_ = ptsname(master_);
-    // Hold the slave so the master never sees a hang-up between opens.
-    slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
-    struct termios tio {};
-    tcgetattr(slave_, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave_, TCSANOW, &tio);
-    thread_ = std::thread([this] { Serve(); });
-    return true;
-  }
-
-  void Close() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-
-  const std::string& SlavePath() const { return slavePath_; }
-
-  std::vector<Frame> Frames() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return frames_;
-  }
-
- private:
-  void Serve() {
-    Frame partial;
-    while (!stop_) {
-      struct pollfd pfd {master_, POLLIN, 0};
-      if (poll(&pfd, 1, 10) <= 0) continue;
-      uint8_t buffer[64];
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      for (ssize_t i = 0; i < n; ++i) {
-        partial.push_back(buffer[i]);
-        if (partial.size() < 8) continue;
-        Frame reply = answer ? answer(partial) : Frame{};
-        {
-          std::lock_guard<std::mutex> guard(lock_);
-          frames_.push_back(partial);
-        }
-        partial.clear();
-        if (!reply.empty() && write(master_, reply.data(), reply.size()) < 0) return;
-      }
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slavePath_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::mutex lock_;
-  std::vector<Frame> frames_;
-};
+using persprog::testing::Bytes;
+using persprog::testing::ScriptedBox;
+using Frame = Bytes;
 
 Frame Etx(const Frame&) { return {ETX}; }
 
@@ -262,6 +194,114 @@ TEST_F(TransferTest, ShortReadShowsTheDumpAndTheFailureWindow) {
   EXPECT_EQ(pt::CharAt(5, 21), 0);
   // The count of bytes that came, at the start of row 23.
   EXPECT_EQ(pt::ScreenRow(23).substr(0, 4), "100 ");
+}
+
+// A line that echoes every byte in front of a box that works: the echo
+// is neither taken into the image nor taken for an acknowledgement.
+TEST_F(TransferTest, EchoingLineInFrontOfAWorkingBox) {
+  for (char type : {'1', '2'}) {
+    box.echo = true;
+    box.answer = Image;
+    eepromType = type;
+    abortFlag = linkFailed = false;
+    ReadImage();
+    ASSERT_FALSE(abortFlag) << type;
+    uint8_t e = type == '2' ? 1 : 0;
+    for (int i = 0; i < kEepromSize; ++i) ASSERT_EQ(RawImage[i], static_cast<uint8_t>(i + e)) << type << " byte " << i;
+    channelChanged.fill(false);
+    channelChanged[3] = true;  // its frame carries 03h in byte 1
+    WriteImage();
+    EXPECT_FALSE(linkFailed) << type;
+  }
+}
+
+// The line as it is left when the box stops answering: whatever it sends
+// must not pass for an acknowledgement.
+TEST_F(TransferTest, EchoAloneAcknowledgesNothing) {
+  for (char type : {'1', '2'}) {
+    box.echo = true;
+    box.answer = nullptr;
+    eepromType = type;
+    channelChanged.fill(false);
+    channelChanged[3] = true;
+    abortFlag = linkFailed = false;
+    size_t before = box.Frames().size();
+    pt::PushKey("Enter");  // the failure window
+    WriteImage();
+    EXPECT_TRUE(linkFailed) << type;
+    EXPECT_EQ(box.Frames().size() - before, 1u) << type;  // nothing after the failed frame
+  }
+}
+
+TEST_F(TransferTest, ReadTimeLimitFollowsTheLine) {
+  struct Case {
+    uint8_t lineSettings;
+    unsigned ms;  // 2 s for the box to start, three times 136 characters on the wire
+  } cases[] = {
+      {0x8F, 2000 + 3 * 1360},  // 1200 baud, 8 data bits, odd parity, 2 stop bits: 12 bits
+      {0xE3, 2000 + 3 * 142},   // 9600 baud, 8-N-1: 10 bits, 141.7 ms
+      {0x5A, 2000 + 3 * 4534},  // 300 baud, 7-E-1: 10 bits, 4533.3 ms
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadTimeLimitMs(c.lineSettings), c.ms) << int(c.lineSettings);
+}
+
+// A box that sends a byte just often enough never to run into the silence
+// limit is stopped by the bound on the whole read.
+TEST_F(TransferTest, TricklingBoxIsStoppedByTheReadLimit) {
+  constexpr uint8_t k9600 = 0xE3;
+  setupRecord.bytes[kSetupLineSettings] = k9600;
+  pc::BiosSerialInit(0, k9600);
+  box.trickleMs = 300;
+  box.answer = Image;
+  uint64_t start = pc::MachineMs();
+  ReadImage();
+  uint64_t took = pc::MachineMs() - start;
+  EXPECT_TRUE(linkFailed);
+  EXPECT_GE(took, ReadTimeLimitMs(k9600));
+  EXPECT_LT(took, ReadTimeLimitMs(k9600) + kDataTimeoutMs);
+  EXPECT_LT(std::stoi(pt::ScreenRow(23)), 64) << pt::ScreenRow(23);  // the count of bytes that came
+}
+
+TEST_F(TransferTest, EscEndsAReadAsALinkFailure) {
+  box.trickleMs = 300;
+  box.answer = Image;
+  pt::PushKey("Esc");
+  pt::PushKey("x");  // the failure window
+  uint64_t start = pc::MachineMs();
+  ReadImage();
+  EXPECT_TRUE(abortFlag);
+  EXPECT_TRUE(linkFailed);
+  EXPECT_LT(pc::MachineMs() - start, kDataTimeoutMs);
+  EXPECT_FALSE(pt::KeysExhausted());  // Esc ended the read, x closed the window
+}
+
+// Keys typed during a read are left for what comes after it.
+TEST_F(TransferTest, OtherKeysDuringAReadStayForLater) {
+  box.trickleMs = 5;
+  box.answer = Image;
+  pt::PushText("7");
+  ReadImage();
+  EXPECT_FALSE(linkFailed);
+  EXPECT_EQ(pc::crt::ReadKey(), '7');
+}
+
+// After each acknowledgement the box gets the settle time before the next
+// frame starts, on the real clock.
+TEST_F(TransferTest, NextFrameWaitsTheSettleTimeAfterAnAcknowledgement) {
+  pc::UseRealClock();
+  box.answer = Etx;
+  channelChanged.fill(false);
+  channelChanged[5] = channelChanged[8] = true;
+  WriteImage();
+  ASSERT_FALSE(linkFailed);
+  std::vector<testing::Clock::time_point> frames = box.FrameTimes();
+  std::vector<testing::Clock::time_point> answers = box.AnswerTimes();
+  ASSERT_EQ(frames.size(), 4u);
+  ASSERT_EQ(answers.size(), 4u);
+  for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    auto gap = std::chrono::duration_cast<std::chrono::microseconds>(frames[i + 1] - answers[i]);
+    EXPECT_GE(gap.count(), kSettleMs * 1000) << "before frame " << i + 2;
+  }
 }
 
 int SilentBoxReadMain(int argc, char** argv) {
