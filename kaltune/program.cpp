@@ -15,8 +15,9 @@
 
 // The units in their start order, Startup, the main screen, and the way
 // out. The program ends with exit code 0 whether or not the message file
-// was found; only a terminal that cannot be used ends it with 1, before
-// any unit started.
+// was found; only a terminal that cannot be used ends it with 1. The
+// terminal is opened after the message file was found (in Startup), so
+// that the fatal text of a missing one needs no terminal.
 namespace {
 
 constexpr const char* kUsage =
@@ -33,13 +34,15 @@ int KaltuneMain(int argc, char** argv) {
   int optionsResult = pc::StandardOptions(argc, argv, {"kaltune", kVersionText, kUsage});
   if (optionsResult != pc::kGoOn) return optionsResult;
   std::string error;
-  if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) {
+  pc::MachineOptions options;
+  options.openDisplayLater = true;
+  if (!pc::StartMachine(argc, argv, options, &error)) {
     fprintf(stderr, "kaltune: %s\n", error.c_str());
     return 1;
   }
   shellHooks.initSerialDriver = InitSerial;
   StartUnits();
-  if (Startup()) {
+  if (Startup(&error)) {
     MainScreen();
     Shutdown();
   } else {
@@ -48,5 +51,9 @@ int KaltuneMain(int argc, char** argv) {
   CloseSerial();  // the IRQ vectors and mask as the program found them
   CloseMessages();
   pc::StopMachine();
+  if (!error.empty()) {
+    fprintf(stderr, "kaltune: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }

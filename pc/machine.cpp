@@ -37,6 +37,7 @@ static struct {
   uint64_t lastPresentMs = 0;
   bool exitHandlerInstalled = false;
   DisplayKind standardDisplay = DisplayKind::terminal;
+  DisplayKind displayKind = DisplayKind::terminal;  // of the running machine
   bool standardMonochrome = false;
 } machine;
 
@@ -114,7 +115,7 @@ bool StartMachine(int argc, char** argv, const MachineOptions& options, std::str
   for (int i = 0; i < argc; ++i) machine.args.emplace_back(argv[i] ? argv[i] : "");
   machine.heldStdout.clear();
 
-  DisplayKind display = options.display == DisplayKind::standard ? machine.standardDisplay : options.display;
+  machine.displayKind = options.display == DisplayKind::standard ? machine.standardDisplay : options.display;
   const char* mono = getenv("PC_MONO");
   SetMonochrome(options.monochrome || machine.standardMonochrome || (mono && strcmp(mono, "1") == 0));
   ResetVideo();
@@ -129,21 +130,31 @@ bool StartMachine(int argc, char** argv, const MachineOptions& options, std::str
   signal(SIGPIPE, SIG_IGN);   // a printer pipe that closes is an error code, not an end
   signal(SIGXFSZ, SIG_IGN);   // a file size limit is a full disk
 
-  if (display == DisplayKind::headless) {
-    machine.display = &host::headlessDisplay;
+  machine.display = nullptr;
+  if (machine.displayKind == DisplayKind::headless) {
     machine.programPath = argc > 0 && argv[0] ? Absolute(argv[0]) : std::string();
   } else {
-    machine.display = &host::terminalDisplay;
     machine.programPath = ResolveProgramPath(argc > 0 ? argv[0] : nullptr);
   }
+  machine.running = true;
+  if (options.openDisplayLater) return true;
+  if (OpenDisplay(error)) return true;
+  machine.running = false;
+  return false;
+}
+
+bool OpenDisplay(std::string* error) {
+  if (!machine.running) return false;
+  if (machine.display) return true;
+  const host::DisplayOps* display =
+      machine.displayKind == DisplayKind::headless ? &host::headlessDisplay : &host::terminalDisplay;
   std::string reason;
-  if (!machine.display->open(&reason)) {
-    machine.display = nullptr;
+  if (!display->open(&reason)) {
     if (error) *error = reason;
     return false;
   }
-  machine.running = true;
-  if (display == DisplayKind::terminal) {
+  machine.display = display;
+  if (display == &host::terminalDisplay) {
     pendingSignal = 0;
     InstallSignalHandlers();
     if (!machine.exitHandlerInstalled) {
@@ -189,7 +200,7 @@ void IdleWait(unsigned ms) {
   // Keys move into the BIOS buffer only while it has room; the rest wait
   // in the display's own queue, as they would in the keyboard controller.
   uint16_t key = 0;
-  if (BiosKeyBufferFull()) {
+  if (!machine.display || BiosKeyBufferFull()) {
     Service();
     return;
   }
@@ -229,9 +240,9 @@ std::string ParamStr(int index) {
 void HeadlessStdOut(const std::string& text);  // host/headless.cpp
 
 void StdOutWrite(const std::string& text) {
-  if (machine.display == &host::headlessDisplay) {
+  if (machine.running && machine.displayKind == DisplayKind::headless) {
     HeadlessStdOut(text);
-  } else if (machine.running) {
+  } else if (machine.display) {
     machine.heldStdout += text;
   } else {
     ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());

@@ -17,6 +17,10 @@ enum class DisplayKind { standard, terminal, headless };
 struct MachineOptions {
   DisplayKind display = DisplayKind::standard;  // the machine's default (below)
   bool monochrome = false;  // video mode 7 instead of 3; also PC_MONO=1
+  // The display is opened later, by OpenDisplay: a program can then look
+  // for its files and report on standard output without a terminal and
+  // before any terminal codes go out.
+  bool openDisplayLater = false;
 };
 
 // What DisplayKind::standard means: the terminal, unless a test harness
@@ -30,6 +34,10 @@ void SetStandardDisplay(DisplayKind display, bool monochrome);
 // is unknown. A terminal smaller than 80 x 25 is not an error: it shows a
 // message instead of the screen until it is made larger.
 bool StartMachine(int argc, char** argv, const MachineOptions& options, std::string* error);
+
+// Opens the display a machine started with openDisplayLater (true at once
+// when it is open already); false with the reason as StartMachine gives it.
+bool OpenDisplay(std::string* error);
 
 // Restores the host terminal and closes every host device. Safe to call twice.
 void StopMachine();
@@ -56,6 +64,8 @@ int ParamCount();
 std::string ParamStr(int index);
 
 // Writes to the process's standard output (headless: captured for tests).
+// While the terminal shows the screen the text is held and written when
+// the machine stops.
 void StdOutWrite(const std::string& text);
 
 }  // namespace pc

@@ -68,13 +68,18 @@ void StartUnits() {
   if (shellHooks.initPrintSpooler != nullptr) shellHooks.initPrintSpooler();
 }
 
-bool Startup() {
+bool Startup(std::string* displayError) {
   mode300 = pc::ParamCount() >= 1 && pc::ParamStr(1) == kMode300Switch;
   InitHelpLine(videoSegment);
   escPressed = false;
   CloseNotice();
   if (!LoadMessageFile()) {
     pc::StdOutWrite(kMessageFileMissing);
+    return false;
+  }
+  std::string error;
+  if (!pc::OpenDisplay(&error)) {
+    if (displayError) *displayError = error;
     return false;
   }
   imageState.layout = ImageLayout{28, 18, 14};

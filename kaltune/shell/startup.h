@@ -8,9 +8,14 @@
 // is looked for there, then in the current directory; the configuration
 // first in the current directory, then beside the program.
 //
-// Callers may rely on: Startup returns false only when no message file
-// could be loaded, and then has written "Fatal Error: Message file not
-// found" to standard output and changed nothing on the screen.
+// The terminal is taken only once the message file has been found: without
+// one the fatal text goes to standard output with no terminal codes, from
+// a script as from a terminal.
+//
+// Callers may rely on: Startup returns false when no message file could
+// be loaded, and then has written "Fatal Error: Message file not found" to
+// standard output and changed nothing on the screen; or when the display
+// cannot be opened after that, with the reason in *displayError.
 #pragma once
 
 #include <string>
@@ -31,7 +36,7 @@ std::string BesideProgram(std::string_view programPath, std::string_view fileNam
 // driver, printer device, print spooler; and the shell's own state reset.
 void StartUnits();
 
-bool Startup();
+bool Startup(std::string* displayError = nullptr);
 
 // Writes the configuration when it changed, gives the yield vector back,
 // hides the top window and clears the screen.

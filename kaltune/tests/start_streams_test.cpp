@@ -1,0 +1,115 @@
+// The real kaltune binary started as a script, a CI job or a user would
+// start it: standard input and output files, /dev/null or a terminal. The
+// message file is looked for first: without it the fatal text goes to
+// standard output, bare, with exit code 0, whatever the streams are; with
+// it, a program that has no terminal says so on standard error and ends
+// with 1, before it writes any file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kaltune/shell/startup.h"
+#include "kaltune/shell/tests/shell_fixture.h"
+#include "pc/testing/child_process.h"
+
+namespace kaltune {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = pc::testing;
+
+std::string BinDir() {
+  const char* dir = getenv("BIN_DIR");
+  return dir ? dir : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin").string();
+}
+
+std::string ReadText(const std::string& path) {
+  std::vector<uint8_t> bytes = testing::ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+enum class Streams {
+  files,              // standard input /dev/null, output and error to files
+  terminal,           // all three on a terminal
+  terminalButOutput,  // input and error on a terminal, output to a file
+};
+
+struct StartCase {
+  const char* name;
+  bool messageFile;
+  Streams streams;
+  int exitCode;
+  const char* stdoutText;  // exactly what reaches standard output
+  const char* stderrHas;   // part of what reaches standard error ("" : nothing at all)
+};
+
+const StartCase kStartCases[] = {
+    {"NoMessageFileNoTerminal", false, Streams::files, 0, kMessageFileMissing, ""},
+    {"NoMessageFileOnATerminalWritesNoTerminalCodes", false, Streams::terminal, 0, kMessageFileMissing, ""},
+    {"NoMessageFileOutputToAFile", false, Streams::terminalButOutput, 0, kMessageFileMissing, ""},
+    {"NoTerminalForInput", true, Streams::files, 1, "",
+     "kaltune: this program needs a terminal: its standard input is not one"},
+    {"NoTerminalForOutput", true, Streams::terminalButOutput, 1, "",
+     "kaltune: this program needs a terminal: its standard output is not one"},
+};
+
+class StartStreamsTest : public ::testing::TestWithParam<StartCase> {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kaltune-start-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    fs::create_directory(dir_ + "/bin");
+    fs::create_directory(dir_ + "/work");
+  }
+  void TearDown() override {
+    pt::KillChild(&child_);
+    fs::remove_all(dir_);
+  }
+  std::string dir_;
+  pt::Child child_;
+};
+
+TEST_P(StartStreamsTest, ReportsOnTheRightStreamWithTheRightCode) {
+  const StartCase& c = GetParam();
+  // A copy of the program, so that its own directory holds a message file
+  // or not as the case wants.
+  std::string program = dir_ + "/bin/kaltune";
+  fs::copy_file(BinDir() + "/kaltune", program);
+  if (c.messageFile) {
+    ASSERT_TRUE(testing::CopyBuiltMessages(dir_ + "/bin/KALTUNE.MSG"));
+  }
+
+  pt::ChildOptions options;
+  options.command = {program};
+  options.workDir = dir_ + "/work";
+  options.environment = {"TERM=xterm-256color"};
+  options.terminal = c.streams != Streams::files;
+  if (c.streams != Streams::terminal) options.stdoutPath = dir_ + "/stdout.txt";
+  if (c.streams == Streams::files) options.stderrPath = dir_ + "/stderr.txt";
+  std::string error;
+  ASSERT_TRUE(pt::StartChild(options, &child_, &error)) << error;
+  int status = -1;
+  ASSERT_TRUE(pt::WaitChild(&child_, 10000, &status)) << "still running; terminal shows:\n" << child_.output;
+  EXPECT_EQ(status, c.exitCode);
+
+  // On a terminal, standard error is the terminal too.
+  std::string out = c.streams == Streams::terminal ? child_.output : ReadText(dir_ + "/stdout.txt");
+  std::string err = c.streams == Streams::files ? ReadText(dir_ + "/stderr.txt")
+                    : c.streams == Streams::terminalButOutput ? child_.output : "";
+  EXPECT_EQ(out, c.stdoutText);
+  if (*c.stderrHas) {
+    EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err;
+  } else {
+    EXPECT_EQ(err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ + "/work/KALTUNE.CFG")) << "nothing is written before the terminal is taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartStreamsTest, ::testing::ValuesIn(kStartCases),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kaltune
