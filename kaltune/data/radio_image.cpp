@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kaltune/data/frequency_coding.h"
 #include "pc/clock.h"
 
 namespace kaltune {
@@ -119,6 +120,10 @@ void NewImage() {
   imageState.currentChannel = 0;
   imageState.channelShown = 1;
   imageState.setShown = 1;
+  // Band 1's offset and step come into force, but no band is current, so
+  // the first frequency entered picks its band without a question.
+  SelectBand(BandInTable(1));
+  bandState.currentBand = kNoBand;
   imageState.redrawAllFields = true;
   memcpy(&imageState.image[0], imageState.workHeader.data(), imageState.layout.headerBytes);
 }

@@ -9,6 +9,8 @@
 // then does nothing.
 #pragma once
 
+#include <cstdint>
+
 namespace kaltune {
 
 struct ShellHooks {
@@ -28,7 +30,9 @@ struct ShellHooks {
 
   // Commands of the function keys.
   void (*clearTransferResult)() = nullptr;
-  void (*packFrequencies)(int coding) = nullptr;
+  // 0, or above 0 when the frequencies cannot be coded (the image is
+  // then unchanged and must not be saved or written).
+  uint16_t (*packFrequencies)(int coding) = nullptr;
   void (*saveFileDialog)() = nullptr;
   void (*loadCommand)() = nullptr;
   void (*writeToDevice)() = nullptr;

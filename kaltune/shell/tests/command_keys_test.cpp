@@ -35,7 +35,10 @@ void InstallRecordingHooks() {
   shellHooks.setMarkingMode = [](bool on) { Record(on ? "marking on" : "marking off"); };
   shellHooks.setAllMarks = [](bool on) { Record(on ? "mark all" : "clear all"); };
   shellHooks.toggleMark = [] { Record("toggle"); };
-  shellHooks.packFrequencies = [](int coding) { Record("pack " + std::to_string(coding)); };
+  shellHooks.packFrequencies = [](int coding) -> uint16_t {
+    Record("pack " + std::to_string(coding));
+    return 0;
+  };
   shellHooks.saveFileDialog = [] { Record("save"); };
   shellHooks.loadCommand = [] { Record("load"); };
   // The device commands see the image as the store left it.
