@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kaltune/link/serial_driver.h"
+#include "kaltune/link/transfers.h"
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/shell/main_screen.h"
 #include "kaltune/shell/shell_hooks.h"
@@ -41,6 +42,9 @@ int KaltuneMain(int argc, char** argv) {
     return 1;
   }
   shellHooks.initSerialDriver = InitSerial;
+  shellHooks.clearTransferResult = ClearTransferResult;
+  shellHooks.readFromDevice = ReadFromDevice;
+  shellHooks.writeToDevice = WriteToDevice;
   StartUnits();
   if (Startup(&error)) {
     MainScreen();

@@ -1,0 +1,147 @@
+#include "kaltune/link/tests/transfer_rig.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "kaltune/config/config.h"
+#include "kaltune/data/band_table.h"
+#include "kaltune/data/frequency_coding.h"
+#include "kaltune/data/radio_image.h"
+#include "kaltune/link/device_link.h"
+#include "kaltune/link/serial_driver.h"
+#include "kaltune/link/transfers.h"
+#include "kaltune/messages/help_line.h"
+#include "kaltune/messages/messages.h"
+#include "kaltune/screen/keyboard.h"
+#include "kaltune/screen/notice.h"
+#include "kaltune/screen/windows.h"
+#include "pc/clock.h"
+#include "pc/testing/headless_harness.h"
+
+namespace kaltune::testing {
+
+namespace fs = std::filesystem;
+
+static std::string BinDir() {
+  const char* dir = getenv("BIN_DIR");
+  return dir ? dir : ".";
+}
+
+bool BeginTransferRig() {
+  std::string messages = BinDir() + "/KALTUNE.MSG";
+  if (!fs::exists(messages)) return false;
+  pc::testing::StartHeadless();
+  // The device sees the program's pauses (a resynchronisation is an idle
+  // gap on a pseudo-terminal), so they must take real time.
+  pc::UseRealClock();
+  InitWindows();
+  InitHelpLine(videoSegment);
+  int count = kMessageIndexSize;
+  if (LoadMessages(messages, &count) != kMessagesLoaded) {
+    pc::testing::StopHeadless();
+    return false;
+  }
+  InitKeyboard();
+  escPressed = false;
+  CloseNotice();
+  CreateWindow(12, 8, 50, 13, &noticeWindow, MessageText(kNoticeTitleMessage));
+  config = ConfigState{};
+  mode300 = false;
+  imageState = ImageState{};
+  imageState.layout = ImageLayout{28, 18, 14};
+  bandTable = BandTable{};
+  LoadBandTable();
+  ResetBandState();
+  NewImage();
+  InitSerial();
+  deviceLink = DeviceLinkState{};
+  transfer = TransferState{};
+  return true;
+}
+
+void EndTransferRig() {
+  CloseSerial();
+  CloseMessages();
+  pc::testing::StopHeadless();
+}
+
+bool Devsim::Prepare() {
+  if (dir.empty()) {
+    char templ[] = "/tmp/kaltune-devsim-XXXXXX";
+    if (!mkdtemp(templ)) return false;
+    dir = templ;
+  }
+  link = dir + "/COM1";
+  memory = dir + "/radio.bin";
+  return true;
+}
+
+bool Devsim::Start(const std::vector<std::string>& args) {
+  Stop();
+  if (!Prepare()) return false;
+  std::vector<std::string> argv = {BinDir() + "/devsim", "--link", link, "--memory", memory};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string log = dir + "/devsim.log";
+  unlink(link.c_str());
+  pid = fork();
+  if (pid == 0) {
+    FILE* out = freopen(log.c_str(), "w", stdout);
+    if (out) dup2(fileno(stdout), 2);
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 500 && !fs::exists(link); ++i) usleep(10000);
+  setenv("COM1", link.c_str(), 1);
+  return fs::exists(link);
+}
+
+void Devsim::Stop() {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+Devsim::~Devsim() {
+  Stop();
+  if (!dir.empty()) fs::remove_all(dir);
+}
+
+std::string Devsim::Log() const {
+  std::ifstream in(dir + "/devsim.log");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Devsim::FramesWith(const std::string& piece) const {
+  std::string log = Log();
+  int n = 0;
+  size_t at = 0;
+  while ((at = log.find("frame ", at)) != std::string::npos) {
+    size_t end = log.find('\n', at);
+    if (log.substr(at, end - at).find(piece) != std::string::npos) ++n;
+    at = end == std::string::npos ? log.size() : end;
+  }
+  return n;
+}
+
+std::vector<uint8_t> Devsim::Memory() const {
+  std::ifstream in(memory, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Devsim::SetMemory(const std::vector<uint8_t>& bytes) const {
+  std::ofstream out(memory, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace kaltune::testing

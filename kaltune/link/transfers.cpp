@@ -1,0 +1,244 @@
+#include "kaltune/link/transfers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "kaltune/config/config.h"
+#include "kaltune/data/frequency_coding.h"
+#include "kaltune/data/radio_image.h"
+#include "kaltune/link/device_link.h"
+#include "kaltune/link/device_registers.h"
+#include "kaltune/link/serial_driver.h"
+#include "kaltune/messages/help_line.h"
+#include "kaltune/messages/messages.h"
+#include "kaltune/screen/keyboard.h"
+#include "kaltune/screen/notice.h"
+#include "kaltune/screen/task_switcher.h"
+#include "kaltune/screen/windows.h"
+#include "pc/bios_keyboard.h"
+
+namespace kaltune {
+
+TransferState transfer;
+
+namespace {
+
+constexpr std::string_view kClearWindow = "\x1b*";
+
+void Write(std::string_view text) { WinWrite(noticeWindow, text); }
+void WriteMessage(int n) { Write(MessageText(n)); }
+
+// Any link error left by a block's register read or write ends the
+// transfer: otherwise the next write would resynchronise, clear it and go
+// on with a block number or data the device never took.
+void FailOnLinkError() {
+  if (deviceLink.error != kLinkOk && transfer.result == kTransferOk) transfer.result = kTransferLinkFailed;
+}
+
+void WriteControl(uint16_t address, uint8_t value) {
+  deviceLink.buffer[0] = value;
+  WriteRegisters(kSpaceControl, kDeviceAddressLength, address, 1, 0, kLinkRetries);
+}
+
+void WriteAccess(const uint8_t* bytes) {
+  std::copy(bytes, bytes + kAccessBytes, deviceLink.buffer.begin());
+  WriteRegisters(kSpaceAccess, kDeviceAddressLength, 0, kAccessBytes, 0, kLinkRetries);
+}
+
+void ReadIdentity() { ReadRegisters(kSpaceIdentity, kDeviceAddressLength, 0, kIdentityBytes, kIdentityBytes, kLinkRetries); }
+
+// Waits for Esc or Space straight from the keyboard, letting the
+// background task run meanwhile; true for Esc.
+bool WaitForEscOrSpace() {
+  for (;;) {
+    if (pc::BiosKeyAvailable()) {
+      uint8_t key = static_cast<uint8_t>(pc::BiosReadKey() & 0xFF);
+      if (key == kKeyEsc || key == kKeySpace) return key == kKeyEsc;
+    } else {
+      Yield();
+    }
+  }
+}
+
+}  // namespace
+
+void ClearTransferResult() { transfer.result = kTransferOk; }
+
+std::string VersionText(int major, int minor, int revision) {
+  std::string text = std::to_string(major) + "." + std::to_string(minor / 10) + std::to_string(minor % 10);
+  if (revision > 0) text += static_cast<char>(revision + 64);
+  if (text.size() > kVersionTextLimit) text.resize(kVersionTextLimit);
+  return text;
+}
+
+bool FirmwareFlagOf(int major, int minor, int revision) {
+  return major > 2 || (major == 2 && (minor > 2 || revision > 9));
+}
+
+void ControlAction(uint8_t value, int polls) {
+  if (transfer.result > 0) return;
+  WriteControl(kCtlStatus, value);
+  if (value == kActionEndWrite) return;
+  if (deviceLink.error != kLinkOk) transfer.result = kTransferLinkFailed;
+  bool done = false;
+  while (!done && transfer.result == kTransferOk) {
+    ReadRegisters(kSpaceControl, kDeviceAddressLength, kCtlStatus, kStatusBytes, kStatusBytes, kLinkRetries);
+    done = deviceLink.buffer[0] >= kStatusDone;
+    // The read made when the count has run out ends the command even if
+    // it reports done.
+    if (polls == 0 || deviceLink.error != kLinkOk) transfer.result = kTransferLinkFailed;
+    --polls;
+  }
+}
+
+bool Identify() {
+  OpenPort((config.record[kCfgComPort] & 1) + 1, kTransferDivisor);
+  ReadIdentity();
+  if (deviceLink.error == kLinkOk) {
+    WriteAccess(kAccessSequence.data());
+    ReadIdentity();
+    int major = deviceLink.buffer[kIdMajor];
+    int minor = deviceLink.buffer[kIdMinor];
+    int revision = deviceLink.buffer[kIdRevision];
+    int textLength = deviceLink.buffer[kIdTextLength];
+    transfer.versionText = VersionText(major, minor, revision);
+    firmwareFlag = FirmwareFlagOf(major, minor, revision);
+    if (textLength > 0) {
+      ReadRegisters(kSpaceIdentity, kDeviceAddressLength, kIdText, textLength, textLength, kLinkRetries);
+      transfer.identText.assign(deviceLink.buffer.begin(), deviceLink.buffer.begin() + textLength);
+    }
+  }
+  if (deviceLink.error != kLinkOk) {
+    transfer.result = kTransferLinkFailed;
+  } else {
+    ControlAction(kActionReportSize, kPollsReportSize);
+    transfer.memorySize = static_cast<uint16_t>(MemoryBytesOfSizeCode(deviceLink.buffer[0] & kStatusSizeMask));
+  }
+  return deviceLink.error == kLinkOk;
+}
+
+void IdentifyAndShow() {
+  PushHelp(kHelpWorking, kHelpWorking);
+  PushCursor(false);
+  Display(noticeWindow);
+  Write(std::string(kClearWindow) + std::string(MessageText(kMsgLookingForDevice)));
+  if (Identify()) {
+    WriteMessage(kMsgDeviceLabel);
+    Write(transfer.identText);
+    WriteMessage(kMsgVersionLabel);
+    Write(transfer.versionText);
+    WriteMessage(kMsgIdentEnd);
+  }
+}
+
+int BlockCount() {
+  int n = std::min(ImageLength() + 2, static_cast<int>(transfer.memorySize));
+  return (n - 1) / kBlockBytes + 1;
+}
+
+int ProgressPercent(int block, int blocks) {
+  if (blocks <= 0) return 0;
+  // block x 100 / blocks, halves up, in whole numbers: one rounding only.
+  return (2 * block * 100 + blocks) / (2 * blocks);
+}
+
+void ShowProgress(int percent) {
+  if (percent == 0) WriteMessage(kMsgProgressStart);
+  char text[8];
+  snprintf(text, sizeof text, "\r%3d%%", percent);
+  Write(text);
+}
+
+void ShowResult(int message) {
+  WriteMessage(message);
+  WriteMessage(kMsgPressSpaceOrEsc);
+  ReplaceHelp(kHelpPressKey, kHelpPressKey);
+  PushCursor(true);
+  escPressed = WaitForEscOrSpace();
+  PopCursor();
+  HideTop();
+  PopCursor();  // the one of IdentifyAndShow
+  PopHelp();
+}
+
+void ReadBlocks() {
+  WriteMessage(kMsgReading);
+  ShowProgress(0);
+  if (transfer.result != kTransferOk) return;
+  // The image as it was, in case the read does not go through.
+  auto before = imageState.image;
+  int blocks = 1;
+  for (int block = 0; block < blocks && transfer.result == kTransferOk; ++block) {
+    WriteControl(kCtlBlockNumber, static_cast<uint8_t>(block));
+    FailOnLinkError();
+    ControlAction(kActionReadBlock, kPollsReadBlock);
+    if (transfer.result != kTransferOk) break;
+    ReadRegisters(kSpaceControl, kDeviceAddressLength, kCtlBlockBuffer, kBlockBytes, kBlockBytes, kLinkRetries);
+    FailOnLinkError();
+    if (transfer.result != kTransferOk) break;
+    std::copy(deviceLink.buffer.begin(), deviceLink.buffer.begin() + kBlockBytes,
+              imageState.image.begin() + block * kBlockBytes);
+    if (block == 0) blocks = BlockCount();  // from the header just read
+    ShowProgress(ProgressPercent(block + 1, blocks));
+  }
+  ControlAction(kActionEndRead, kPollsEndRead);
+  const uint8_t closed[kAccessBytes] = {};
+  WriteAccess(closed);
+  if (transfer.result != kTransferOk) {
+    imageState.image = before;  // a partial or damaged image is never decoded
+    return;
+  }
+  BandAfterRead();
+}
+
+void WriteBlocks() {
+  WriteMessage(kMsgWriting);
+  ShowProgress(0);
+  transfer.result = kTransferOk;
+  StampDate();
+  ComputeCheckWord(true, transfer.memorySize > kLowFirstAbove);
+  int blocks = BlockCount();
+  for (int block = 0; block < blocks && transfer.result == kTransferOk; ++block) {
+    WriteControl(kCtlBlockNumber, static_cast<uint8_t>(block));
+    FailOnLinkError();
+    if (transfer.result != kTransferOk) break;
+    std::copy(imageState.image.begin() + block * kBlockBytes, imageState.image.begin() + (block + 1) * kBlockBytes,
+              deviceLink.buffer.begin());
+    WriteRegisters(kSpaceControl, kDeviceAddressLength, kCtlBlockBuffer, kBlockBytes, 0, kLinkRetries);
+    FailOnLinkError();
+    ControlAction(kActionWriteBlock, kPollsWriteBlock);
+    if (transfer.result != kTransferOk) break;
+    ShowProgress(ProgressPercent(block + 1, blocks));
+  }
+  ControlAction(kActionEndWrite, kPollsEndWrite);
+}
+
+void ReadFromDevice() {
+  IdentifyAndShow();
+  if (transfer.result == kTransferOk) ReadBlocks();
+  if (transfer.result > 0) {
+    ShowResult(kMsgPressSpaceOrEsc + transfer.result);
+  } else {
+    ShowResult(kMsgImageRead);
+    imageState.redrawAllFields = true;  // the editor shows the new image
+  }
+}
+
+void WriteToDevice() {
+  IdentifyAndShow();
+  int coding = DeviceCoding();
+  if (transfer.result == kTransferOk && PackFrequencies(coding) > 0) transfer.result = kTransferBadFrequencies;
+  if (transfer.result == kTransferOk) {
+    int needed = ImageLength() + 2;
+    if (needed >= transfer.memorySize) {
+      transfer.result = needed >= 2048 ? kTransferNoFit2048 : needed >= 512 ? kTransferNoFit512 : kTransferNoFitSmall;
+    } else {
+      WriteBlocks();
+    }
+  }
+  if (transfer.result <= 0) ShowResult(kMsgImageWritten);
+  else ShowResult(kMsgPressSpaceOrEsc + transfer.result);
+}
+
+}  // namespace kaltune

@@ -1,0 +1,88 @@
+// The device transfers of the main screen: F6 reads the radio data image
+// from the device's memory, F5 writes it back. Each transfer opens the
+// port, identifies the device (version, identification text, memory size),
+// moves the image in 32-byte blocks through the device's block buffer and
+// ends with a result message in the notice window, waiting for Esc or
+// Space.
+//
+// Callers may rely on:
+//   - transfer.result is 0 after a transfer that went through, else one of
+//     the TransferResult codes; the shell clears it before every command.
+//   - A read that does not go through leaves the image and the frequency
+//     table exactly as they were: a block is never taken from a reply that
+//     ended with a link error, and a partial read is never decoded.
+//   - A write sends nothing to the memory when the image does not fit, or
+//     when its frequencies cannot be coded for the device (result 7); any
+//     link error during the blocks ends it with result 1.
+//   - The notice window, the help line and the cursor are as before once
+//     the result message has been answered.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kaltune {
+
+enum TransferResult : int16_t {
+  kTransferOk = 0,
+  kTransferLinkFailed = 1,     // no or wrong answer after all retries, or an action not done in time
+  kTransferNoFitSmall = 3,     // L + 2 not below the memory size, and below 512
+  kTransferNoFit512 = 4,       // 512 <= L + 2 < 2048
+  kTransferNoFit2048 = 5,      // L + 2 >= 2048
+  kTransferBadFrequencies = 7, // the frequencies cannot be coded for the device
+};
+
+// Message numbers of the transfers.
+enum TransferMessage : int {
+  kMsgLookingForDevice = 100,
+  kMsgReading = 101,
+  kMsgWriting = 102,
+  kMsgProgressStart = 104,
+  kMsgImageRead = 133,
+  kMsgImageWritten = 134,
+  kMsgPressSpaceOrEsc = 140,  // also the base of the failure messages: 140 + result
+  kMsgDeviceLabel = 148,
+  kMsgVersionLabel = 149,
+  kMsgIdentEnd = 150,
+};
+constexpr int kHelpWorking = 85;
+constexpr int kHelpPressKey = 86;
+
+constexpr int kVersionTextLimit = 25;
+// The check word goes low byte first into memories above this size.
+constexpr int kLowFirstAbove = 2000;
+
+struct TransferState {
+  int16_t result = kTransferOk;
+  uint16_t memorySize = 0;
+  std::string versionText;  // "2.31A"
+  std::string identText;    // the device's identification text
+};
+
+extern TransferState transfer;
+
+void ReadFromDevice();  // F6
+void WriteToDevice();   // F5
+
+// The steps, for the two above and for tests.
+bool Identify();
+void IdentifyAndShow();
+void ControlAction(uint8_t value, int polls);
+int BlockCount();
+// block x (100 / blocks), rounded once to the nearest whole percent.
+int ProgressPercent(int block, int blocks);
+void ShowProgress(int percent);
+void ShowResult(int message);
+void ReadBlocks();
+void WriteBlocks();
+
+// The version text of the identity registers: "2.31A" for major 2,
+// minor 31, revision 1.
+std::string VersionText(int major, int minor, int revision);
+// Whether a device of this version codes frequencies the newer way.
+bool FirmwareFlagOf(int major, int minor, int revision);
+
+// The shell clears the result before every command.
+void ClearTransferResult();
+
+}  // namespace kaltune
