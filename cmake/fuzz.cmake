@@ -2,7 +2,8 @@
 # in a fuzz/ folder beside its unit, with seeds in fuzz/corpus/<name>/.
 #
 #   add_fuzz_target(name SOURCES a.cpp ... [LIBS lib ...] [CORPUS dir]
-#                   [DEFINITIONS NAME=value ...] [DEPENDS target ...])
+#                   [DEFINITIONS NAME=value ...] [OPTIONS flag ...]
+#                   [DEPENDS target ...])
 #
 # With PC_FUZZ=ON the whole build is instrumented for coverage and built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, so that what a
@@ -26,7 +27,7 @@ function(add_fuzz_target name)
   if(NOT PC_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(FUZZ "" "CORPUS" "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(FUZZ "" "CORPUS" "SOURCES;LIBS;DEFINITIONS;OPTIONS;DEPENDS" ${ARGN})
   if(NOT FUZZ_CORPUS)
     set(FUZZ_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   endif()
@@ -36,6 +37,9 @@ function(add_fuzz_target name)
   target_link_libraries(${name} PRIVATE ${FUZZ_LIBS})
   if(FUZZ_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${FUZZ_DEFINITIONS})
+  endif()
+  if(FUZZ_OPTIONS)
+    target_compile_options(${name} PRIVATE ${FUZZ_OPTIONS})
   endif()
   if(FUZZ_DEPENDS)
     add_dependencies(${name} ${FUZZ_DEPENDS})

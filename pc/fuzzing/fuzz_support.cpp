@@ -37,8 +37,11 @@ static void RemoveFuzzDirectory() {
 
 const std::string& EnterFuzzDirectory() {
   if (fuzz.directory.empty()) {
+    // In memory where the host has it: the programs sync every file they
+    // save, which on a disk would cost most of the time of an input.
     const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pc-fuzz-XXXXXX";
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = base + "/pc-fuzz-XXXXXX";
     std::vector<char> path(pattern.begin(), pattern.end());
     path.push_back('\0');
     if (!mkdtemp(path.data())) {

@@ -3,7 +3,8 @@
 // thread, so a whole program or screen routine can be driven by an input.
 //
 // Callers may rely on:
-//   - EnterFuzzDirectory makes one fresh directory per process, makes it
+//   - EnterFuzzDirectory makes one fresh directory per process (in
+//     /dev/shm where there is one, else in TMPDIR or /tmp), makes it
 //     the current directory, and removes it with everything in it when the
 //     process ends normally.
 //   - StartFuzzMachine starts the machine headless with a virtual clock (a

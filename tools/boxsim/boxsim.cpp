@@ -238,6 +238,9 @@ void TakeByte(uint8_t byte) {
 
 }  // namespace
 
+// The fuzz target compiles this file without main and feeds the frame
+// handling directly.
+#ifndef BOXSIM_NO_MAIN
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--help") {
     Usage(stdout);
@@ -278,3 +281,4 @@ int main(int argc, char** argv) {
   CloseLine(&box.line);
   return 0;
 }
+#endif

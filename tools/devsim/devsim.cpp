@@ -471,6 +471,9 @@ void TakeFromDevice(const uint8_t* bytes, int n, uint64_t arrivalMicros) {
 
 }  // namespace
 
+// The fuzz target compiles this file without main and feeds the frame
+// handling directly.
+#ifndef DEVSIM_NO_MAIN
 int main(int argc, char** argv) {
   // --version with a value is the device's firmware version; alone it asks
   // for devsim's own.
@@ -518,3 +521,4 @@ int main(int argc, char** argv) {
   CloseLine(&device.line);
   return 0;
 }
+#endif
