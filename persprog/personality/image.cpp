@@ -89,4 +89,14 @@ uint8_t ChannelChecksum(const ChannelRecord& record) {
   return static_cast<uint8_t>((256 - sum % 256) % 256);
 }
 
+uint16_t ChecksumMismatches() {
+  uint16_t mismatches = 0;
+  for (int c = 1; c <= kChannelCount; ++c) {
+    const ChannelRecord& record = channelRecords[c];
+    if (record.RxWord() != 0 && ChannelChecksum(record) != channelChecksum[c])
+      mismatches = static_cast<uint16_t>(mismatches | 1u << (c - 1));
+  }
+  return mismatches;
+}
+
 }  // namespace persprog

@@ -143,4 +143,9 @@ void PackImage();
 // The byte that makes the six record bytes sum to 0 modulo 256.
 uint8_t ChannelChecksum(const ChannelRecord& record);
 
+// The programmed channels (receive word not 0) whose checksum is not the
+// one their record needs, bit c - 1 for channel c, from the working
+// records: after UnpackImage erased channels are cleared and never count.
+uint16_t ChecksumMismatches();
+
 }  // namespace persprog

@@ -97,6 +97,34 @@ bool AskFileInformation() {
   return true;
 }
 
+// "Checksum error on channel 3", "Checksum errors on channels 2 9 16".
+std::string ChecksumErrorText(uint16_t mismatches) {
+  std::string channels;
+  int count = 0;
+  for (int c = 1; c <= kChannelCount; ++c) {
+    if (!(mismatches >> (c - 1) & 1)) continue;
+    channels += " " + std::to_string(c);
+    ++count;
+  }
+  return count == 1 ? "Checksum error on channel" + channels : "Checksum errors on channels" + channels;
+}
+
+// A radio may hold channels written by other equipment, so a checksum
+// that does not match is shown, never refused: the user learns which
+// channels to look at, closes the box and the job goes on.
+void ReportChecksumErrors() {
+  uint16_t mismatches = ChecksumMismatches();
+  if (mismatches == 0) return;
+  AttentionChime();
+  ScreenRegion* message = nullptr;
+  ScreenRegion* prompt = nullptr;
+  MessageBox(kColumnCentre, 8, ChecksumErrorText(mismatches), message, DoubleFrame);
+  MessageBox(kColumnCentre, 11, " Any key to continue.. ", prompt, DoubleFrame);
+  if (crt::ReadKey() == 0) crt::ReadKey();
+  RestoreRegion(prompt);
+  RestoreRegion(message);
+}
+
 }  // namespace
 
 void DataSourceMenu() {
@@ -121,6 +149,7 @@ void DataSourceMenu() {
   UnpackImage();
   ShowFileInformation(fileInfo);
   PersonalityListing();
+  if (source == kRowReadEeprom) ReportChecksumErrors();
   FixBandFlag();
   CheckFlagsForType();
 

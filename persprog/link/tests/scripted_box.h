@@ -30,7 +30,7 @@ class ScriptedBox {
   std::function<Bytes(const Bytes&)> answer;
   std::atomic<bool> echo{false};         // every byte received goes straight back
   std::atomic<unsigned> trickleMs{0};    // answers go out one byte every trickleMs
-  std::atomic<bool> flood{false};        // random bytes, a few every millisecond
+  std::atomic<bool> flood{false};        // random bytes, four every few milliseconds
 
   bool Open() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -109,7 +109,7 @@ class ScriptedBox {
     while (!stop_) {
       struct pollfd pfd {master_, POLLIN, 0};
       if (flood) Flood();
-      if (poll(&pfd, 1, flood ? 1 : 10) <= 0) continue;
+      if (poll(&pfd, 1, flood ? 4 : 10) <= 0) continue;
       uint8_t buffer[64];
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n > 0 && echo) Send(buffer, static_cast<size_t>(n));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "persprog/personality/image.h"
@@ -121,6 +122,43 @@ TEST_F(ImageTest, OnlyAnErasedReceiveWordClearsAChannel) {
   EXPECT_EQ(channelChecksum[3], 0x33);
   EXPECT_FALSE(channelChanged[3]);
   EXPECT_FALSE(channelChanged[0]);  // byte 76h is 0 here, not erased
+}
+
+// After a read: which channels hold a checksum their record does not
+// sum to. Erased and unprogrammed channels never count.
+TEST_F(ImageTest, ChecksumMismatchesOfTheProgrammedChannels) {
+  const std::vector<uint8_t> good = {0xA0, 0xA0, 0x08, 0xA0, 0xC1, 0x00};  // checksum 57h
+  struct Channel {
+    std::vector<uint8_t> record;
+    uint8_t checksum;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, Channel>> channels;  // the rest: six zeros, checksum 0
+    bool erasedRest;                                // the rest all FF instead
+    uint16_t mismatches;
+  } cases[] = {
+      {"an erased radio", {}, true, 0},
+      {"a cleared radio", {}, false, 0},
+      {"every checksum right", {{1, {good, 0x57}}, {16, {good, 0x57}}}, false, 0},
+      {"channel 1 wrong", {{1, {good, 0x58}}}, false, 0x0001},
+      {"channel 16 wrong", {{16, {good, 0x00}}}, false, 0x8000},
+      {"channels 2 and 9 wrong", {{2, {good, 0x56}}, {9, {good, 0xFF}}, {10, {good, 0x57}}}, true, 0x0102},
+      {"an erased channel with any checksum", {{4, {{0xFF, 0xFF, 1, 2, 3, 4}, 0x12}}}, false, 0},
+      {"an unprogrammed channel with any checksum", {{5, {{0, 0, 8, 0xA0, 0xC1, 0}, 0x12}}}, false, 0},
+      {"a receive word 7FFF is programmed", {{6, {{0xFF, 0x7F, 0, 0, 0, 0}, 0x00}}}, false, 0x0020},
+      {"a checksum byte FF on a programmed channel", {{7, {good, 0xFF}}}, true, 0x0040},
+  };
+  for (const Case& c : cases) {
+    ResetImage();
+    for (int i = 0; i < 0x70; ++i) RawImage[i] = c.erasedRest ? 0xFF : 0x00;
+    for (const auto& [channel, ch] : c.channels) {
+      PutRecord(channel, Record(ch.record));
+      RawImage[0x5F + channel] = ch.checksum;
+    }
+    UnpackImage();
+    EXPECT_EQ(ChecksumMismatches(), c.mismatches) << c.name;
+  }
 }
 
 TEST_F(ImageTest, OptionBytesUnpackIntoBothLayouts) {
