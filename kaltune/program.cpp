@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "kaltune/data/channel_list.h"
+#include "kaltune/data/parameter_editor.h"
 #include "kaltune/link/serial_driver.h"
 #include "kaltune/link/transfers.h"
 #include "kaltune/screen/task_switcher.h"
@@ -14,12 +16,21 @@
 #include "pc/machine.h"
 #include "pc/program_options.h"
 
-// The units in their start order, Startup, the main screen, and the way
-// out. The program ends with exit code 0 whether or not the message file
-// was found; only a terminal that cannot be used ends it with 1. The
-// terminal is opened after the message file was found (in Startup), so
-// that the fatal text of a missing one needs no terminal.
 namespace {
+
+// The units above the shell's own reach it through its hooks; the editor
+// hands its keys to the shell's dispatcher.
+void ConnectUnits() {
+  using namespace kaltune;
+  shellHooks.parameterEditor = ParameterEditor;
+  shellHooks.moveField = MoveField;
+  shellHooks.moveGroup = MoveGroup;
+  shellHooks.setMarkingMode = SetMarkingMode;
+  shellHooks.setAllMarks = SetAllMarks;
+  shellHooks.toggleMark = ToggleMark;
+  shellHooks.channelList = ChannelList;
+  fieldKeyDispatcher = DispatchFieldKey;
+}
 
 constexpr const char* kUsage =
     "usage: kaltune [300]\n"
@@ -30,6 +41,11 @@ constexpr const char* kUsage =
 
 }  // namespace
 
+// The units in their start order, Startup, the main screen, and the way
+// out. The program ends with exit code 0 whether or not the message file
+// was found; only a terminal that cannot be used ends it with 1. The
+// terminal is opened after the message file was found (in Startup), so
+// that the fatal text of a missing one needs no terminal.
 int KaltuneMain(int argc, char** argv) {
   using namespace kaltune;
   int optionsResult = pc::StandardOptions(argc, argv, {"kaltune", kVersionText, kUsage});
@@ -45,6 +61,7 @@ int KaltuneMain(int argc, char** argv) {
   shellHooks.clearTransferResult = ClearTransferResult;
   shellHooks.readFromDevice = ReadFromDevice;
   shellHooks.writeToDevice = WriteToDevice;
+  ConnectUnits();
   StartUnits();
   if (Startup(&error)) {
     MainScreen();

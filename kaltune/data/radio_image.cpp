@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kaltune/data/field_marks.h"
 #include "kaltune/data/frequency_coding.h"
 #include "pc/clock.h"
 
@@ -97,6 +98,7 @@ void LoadChannel(int n) {
 }
 
 void NewImage() {
+  FillMarks(true);
   imageState.workHeader.fill(0);
   imageState.workSet.fill(0);
   imageState.workChannel.fill(0);

@@ -96,7 +96,8 @@ void LoadChannel(int n);
 // Working header := the image's header (the first step of LoadChannel).
 void LoadWorkingHeader();
 // Empty data: one channel, one set, both offsets unset, tones off; band 1
-// (or the table's last band) in force but no band current.
+// (or the table's last band) in force but no band current; every field of
+// the editor marked and a redraw of all fields asked for.
 void NewImage();
 
 // CRC-16 over bytes 0 .. L - 1 (header byte 16 as 0, bits 0-1 of every

@@ -12,7 +12,6 @@
 namespace kaltune {
 
 ShellHooks shellHooks;
-bool markingMode = false;
 
 namespace {
 

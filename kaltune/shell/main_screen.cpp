@@ -14,8 +14,6 @@
 
 namespace kaltune {
 
-int exitMode = kRunning;
-
 namespace {
 
 struct WindowPlan {

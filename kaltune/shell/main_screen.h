@@ -9,13 +9,11 @@
 
 #include <cstdint>
 
+#include "kaltune/data/editor_modes.h"
 #include "kaltune/screen/main_windows.h"
 #include "kaltune/screen/windows.h"
 
 namespace kaltune {
-
-enum ExitMode : int { kRunning = 0, kExitAsked = 1, kLeaveNow = 2 };
-extern int exitMode;
 
 
 // Message numbers of the main screen.

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "kaltune/data/editor_modes.h"  // markingMode, which the command keys test
+
 namespace kaltune {
 
 struct ShellHooks {
@@ -46,9 +48,5 @@ struct ShellHooks {
 };
 
 extern ShellHooks shellHooks;
-
-// The editor's F9 mode. Kept here so the command keys can test it; only
-// the editor's setMarkingMode changes it (and start-up clears it).
-extern bool markingMode;
 
 }  // namespace kaltune

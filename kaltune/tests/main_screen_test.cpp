@@ -55,13 +55,14 @@ TEST_F(MainScreenTest, ShowsTheStatusBarAndTheFieldGroupWindows) {
   EXPECT_EQ(ScreenRow(3).substr(43, 9), "Group one");
   for (int row = 0; row < 8; ++row)
     EXPECT_EQ(ScreenRow(5 + row).substr(43, 8), "Name " + std::to_string(279 + row)) << row;
-  // Group 3 (title 64 as group 2) on top of the left-hand stack, group 4
-  // in front of group 1.
-  EXPECT_EQ(ScreenRow(7).substr(6, 9), "Group two");
-  EXPECT_EQ(ScreenRow(8 + 1).substr(6, 8), "Name 305");
+  // The editor starts in group 0 (its first field that takes keys), so
+  // that window is in front of the left-hand stack; group 4 in front of
+  // group 1.
+  EXPECT_EQ(ScreenRow(3).substr(2, 10), "Group zero");
+  EXPECT_EQ(ScreenRow(5).substr(2, 8), "Name 260");
   EXPECT_EQ(ScreenRow(13).substr(45, 10), "Group four");
   EXPECT_EQ(ScreenRow(15).substr(45, 13), "Channel names");
-  EXPECT_FALSE(ht::CursorVisible());
+  EXPECT_TRUE(ht::CursorVisible()) << "field 1 waits for its number";
   EXPECT_NE(ScreenRow(25).find("Base help A"), std::string::npos);
 
   Press("Alt-X");
@@ -93,7 +94,7 @@ TEST_F(MainScreenTest, EscThenNGoesOnAndEscThenYLeavesWritingTheChangedConfigura
   ASSERT_TRUE(ht::WaitIdle());
   EXPECT_FALSE(ht::ScreenContains("Leave the program?"));
   EXPECT_NE(ScreenRow(25).find("Base help A"), std::string::npos);
-  EXPECT_FALSE(ht::CursorVisible());
+  EXPECT_TRUE(ht::CursorVisible()) << "editing goes on in the field";
 
   Press("Esc");
   ASSERT_TRUE(ht::WaitForText("Leave the program?"));
