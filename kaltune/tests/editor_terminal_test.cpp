@@ -1,0 +1,176 @@
+// The editor in a real terminal (tmux) with the message file the build
+// compiled: values typed into fields of several groups, the screen then
+// compared character by character with a checked-in one, and the channel
+// list's insert, browse and delete.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kaltune/messages/messages.h"
+#include "kaltune/tests/screen_golden.h"
+#include "pc/testing/headless_harness.h"
+#include "pc/testing/tmux_session.h"
+
+namespace kaltune {
+
+namespace fs = std::filesystem;
+namespace pt = pc::testing;
+
+namespace {
+
+std::string BinDir() {
+  const char* dir = getenv("BIN_DIR");
+  return dir ? dir : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin").string();
+}
+
+std::string MessageOf(const std::string& path, int n) {
+  pt::StartHeadless();
+  int count = kMessageIndexSize;
+  std::string text;
+  if (LoadMessages(path, &count) == kMessagesLoaded) text = std::string(MessageText(n));
+  CloseMessages();
+  pt::StopHeadless();
+  return text;
+}
+
+// The capture as 25 rows of 80 glyphs; the clock and date cells of the
+// status bar, which follow the wall clock, as dots.
+std::vector<std::vector<std::string>> Grid(const std::string& capture) {
+  std::vector<std::vector<std::string>> rows;
+  size_t at = 0;
+  while (rows.size() < 25) {
+    size_t end = capture.find('\n', at);
+    std::vector<std::string> cells = pt::SplitGlyphs(capture.substr(at, end == std::string::npos ? end : end - at));
+    cells.resize(80, " ");
+    rows.push_back(cells);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  rows.resize(25, std::vector<std::string>(80, " "));
+  for (int col = 59; col <= 78; ++col)
+    if (col != 70) rows[0][static_cast<size_t>(col)] = ".";
+  return rows;
+}
+
+std::string Joined(const std::vector<std::vector<std::string>>& rows) {
+  std::string text;
+  for (const auto& row : rows) {
+    for (const std::string& cell : row) text += cell;
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+class EditorTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pt::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    program_ = BinDir() + "/kaltune";
+    messages_ = BinDir() + "/KALTUNE.MSG";
+    ASSERT_TRUE(fs::exists(program_)) << program_;
+    if (!fs::exists(messages_)) GTEST_SKIP() << "no compiled message file in " << BinDir();
+    char dir[] = "/tmp/kaltune-editor-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+  }
+  void TearDown() override {
+    pt::StopTmux(&session_);
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  void Start() {
+    pt::TmuxOptions options;
+    options.command = {"/bin/sh", "-c", "exec \"$0\" 2>>\"$1\"", program_, dir_ + "/stderr.txt"};
+    options.workDir = dir_;
+    std::string error;
+    ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
+  }
+  // Keys and text; each step waits until the screen stops changing.
+  void Send(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+      if (key.size() > 1 && key[0] == '"') ASSERT_TRUE(pt::TmuxSendText(session_, key.substr(1)));
+      else ASSERT_TRUE(pt::TmuxSendKeys(session_, {key}));
+      Settle();
+    }
+  }
+  void Settle() {
+    std::string before = pt::TmuxCapture(session_);
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::string now = pt::TmuxCapture(session_);
+      if (now == before) return;
+      before = now;
+    }
+  }
+  std::string Screen() { return Joined(Grid(pt::TmuxCapture(session_))); }
+  // width glyphs of screen row `row` from column `col` (both 0-based).
+  std::string Cells(int row, int col, int width) {
+    std::vector<std::string> cells = Grid(pt::TmuxCapture(session_))[static_cast<size_t>(row)];
+    std::string text;
+    for (int i = col; i < col + width; ++i) text += cells[static_cast<size_t>(i)];
+    return text;
+  }
+
+  std::string program_, messages_, dir_;
+  pt::TmuxSession session_;
+};
+
+TEST_F(EditorTerminalTest, FieldsOfEveryKindAreEditedWithTheKeys) {
+  std::string title = MessageOf(messages_, 10);
+  ASSERT_FALSE(title.empty());
+  Start();
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, title, 5000)) << pt::TmuxCapture(session_);
+  Settle();
+  Send({"\"4711", "Enter",    // field 1, the customer number
+        "Right", "Enter",     // field 2, a choice
+        "\"7", "Enter",       // field 3, the start-up channel
+        "Enter", "\"90", "Enter",  // field 4 kept; field 5, seconds
+        "PgDn", "\"250", "Enter",  // group 1, field 19: 250 ms
+        "PgDn", "\"37", "Enter",   // group 2, field 37: 35 ms on a 5 ms scale
+        "PgDn", "\"12", "Enter"}); // group 3, field 45: a code of two digits
+  std::string screen = Screen();
+  EXPECT_TRUE(testing::MatchesGolden("editor_terminal.screen", screen)) << screen;
+
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"M-x"}));
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000)) << pt::TmuxCapture(session_);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(EditorTerminalTest, TheChannelListInsertsBrowsesAndDeletes) {
+  std::string title = MessageOf(messages_, 10);
+  std::string listTitle = MessageOf(messages_, 66);
+  listTitle = listTitle.substr(0, listTitle.find('\0'));
+  ASSERT_FALSE(listTitle.empty());
+  Start();
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, title, 5000)) << pt::TmuxCapture(session_);
+  Settle();
+  // The label of channel 1 (field 68 via Home), then the list.
+  Send({"Home", "\"7", "Enter", "F7"});
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, listTitle, 2000)) << pt::TmuxCapture(session_);
+  // The channel window's text rows start on screen row 12, column 2.
+  EXPECT_EQ(Cells(12, 2, 13), " 1 \u2502  1 \u2502 7  ") << Screen();
+  EXPECT_EQ(Cells(13, 2, 3), "   ");
+  Send({"IC"});
+  EXPECT_EQ(Cells(13, 2, 13), " 2 \u2502  1 \u2502 7  ") << Screen();
+  // Browsing: the editor's channel window shows channel 2 in its title.
+  Send({"Down"});
+  EXPECT_EQ(Cells(12, 43 + 2 + 30, 3), "  2") << Screen();
+  Send({"DC", "Enter"});  // delete channel 2 again and leave on channel 1
+  EXPECT_EQ(pt::TmuxCapture(session_).find(listTitle), std::string::npos) << "the list is closed";
+  EXPECT_EQ(Cells(12, 43 + 2 + 30, 3), "  1") << Screen();
+  EXPECT_EQ(Cells(22, 43 + 2 + 24, 2), "7 ") << "the label typed before";
+
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"M-x"}));
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000)) << pt::TmuxCapture(session_);
+}
+
+}  // namespace kaltune
