@@ -7,6 +7,7 @@
 
 #include "kaltune/data/editor_modes.h"
 #include "kaltune/data/field_text.h"
+#include "kaltune/data/frequency_coding.h"
 #include "kaltune/data/parameter_editor.h"
 #include "kaltune/data/radio_image.h"
 #include "kaltune/messages/help_line.h"
@@ -43,9 +44,7 @@ std::string NumberCell(int number, bool leadingBlank) {
 
 std::string FrequencyCell(int32_t hz) {
   if (hz <= 0) return " N/A ";
-  char text[24];
-  snprintf(text, sizeof text, " %9.5f ", hz / 1000000.0);
-  return text;
+  return " " + FrequencyText(hz) + " ";
 }
 
 void Put(ListColumn at, int row, const std::string& text) { PutText(at.column, row, at.width, text); }

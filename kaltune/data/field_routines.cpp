@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kaltune/data/field_marks.h"
 #include "kaltune/data/field_table.h"
 #include "kaltune/data/field_text.h"
+#include "kaltune/data/frequency_coding.h"
 #include "kaltune/data/radio_image.h"
+#include "kaltune/data/tones.h"
 #include "kaltune/messages/messages.h"
 #include "kaltune/screen/entry.h"
 #include "kaltune/screen/keyboard.h"
@@ -21,6 +24,7 @@ constexpr int kCodeWidth = 5;
 constexpr int kLabelWidth = 2;
 constexpr int kChannelWidth = 4;
 constexpr int kHighestStartChannel = 256;
+constexpr int kFirstFrequencyField = 60;
 constexpr uint8_t kSaveBit = 0x01;  // header byte 19: the start-up channel is the last one used
 
 std::string RightAligned(std::string_view text, size_t width) {
@@ -49,12 +53,15 @@ void NumberField(const FieldSpec& spec, int column, int row) {
   PutText(column, row, kNumberFieldWidth, ScaledText((*byte & spec.mask) >> shift, spec.scale, spec.unit));
 }
 
+// The step choice (field 2) decides the channel step: after it the step
+// in force is fetched again from the band.
 void ChoiceField(const FieldSpec& spec, int column, int row) {
   uint8_t* byte = FieldBytes(spec);
   int shift = MaskShift(spec.mask);
   int k = (*byte & spec.mask) >> shift;
   ChoiceInput(column, row, spec.itemWidth, MessageText(spec.listMessage), ChoiceExitKeys(), &k);
   *byte = static_cast<uint8_t>((*byte & ~spec.mask) | ((k << shift) & spec.mask));
+  if (editing && spec.copy == WorkCopy::header && spec.byte == kHdrSetCount) ApplyStepChoice();
 }
 
 void CodeField(const FieldSpec& spec, int column, int row) {
@@ -121,12 +128,6 @@ void ChannelOrSaveField(int column, int row) {
   PutText(column, row, kChannelWidth + 1, text);
 }
 
-// Until the frequency and tone routines are connected the field is passed
-// over in the direction the cursor came from.
-void PassOver() {
-  if (editing && lastKey != kKeyUp) lastKey = kKeyDown;
-}
-
 }  // namespace
 
 bool ReadWholeNumber(std::string_view text, long* value) {
@@ -182,8 +183,8 @@ void RunField(int field) {
     case FieldKind::date: DateField(column, row); break;
     case FieldKind::word: WordField(spec, column, row); break;
     case FieldKind::channelOrSave: ChannelOrSaveField(column, row); break;
-    case FieldKind::frequency:
-    case FieldKind::tone: PassOver(); break;
+    case FieldKind::frequency: FrequencyField(spec.byte, IsMarked(kFirstFrequencyField), IsMarked(kFirstFrequencyField + 1)); break;
+    case FieldKind::tone: ToneFieldRoutine(spec.byte == 0 ? ToneField::a : ToneField::b); break;
   }
 }
 

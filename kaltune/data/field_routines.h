@@ -8,7 +8,9 @@
 // with editing true it lets the user change the value through LineInput
 // or ChoiceInput and leaves the key that ended the entry in lastKey. The
 // date field only draws, in listAttr, and leaves Down as the last key.
-// Values outside a field's range are clamped without a message.
+// Values outside a field's range are clamped without a message. The
+// frequency and tone fields are the frequency coding's and the tone
+// table's routines.
 #pragma once
 
 #include <string>
