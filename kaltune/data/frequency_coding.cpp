@@ -70,6 +70,15 @@ bool Slot1ReadsShifted(int64_t g) {
   return InShiftedRange(shifted) && shifted >= band->value[kBandLow] && shifted <= band->value[kBandHigh];
 }
 
+// The frequency a stored slot value (raw times step, before any coding)
+// reads back as; below 1 Hz or beyond 32 bits it reads as not set.
+int64_t ReadBack(int64_t g, int slot) {
+  if (slot == 0) return g;
+  return Slot1ReadsShifted(g) ? g - bandState.offsetInForce : g + bandState.offsetInForce;
+}
+
+bool Readable(int64_t f) { return f >= 1 && f <= INT32_MAX; }
+
 // Bit 6 of a coding-2 raw value is always 0: the value is spread round it.
 int64_t InsertGapBit(int64_t raw) { return ((raw & 0xFFC0) << 1) | (raw & 0x3F); }
 int64_t RemoveGapBit(int64_t raw) { return (raw & 0x3F) | ((raw >> 1) & 0xFFC0); }
@@ -86,7 +95,11 @@ uint16_t RawValue(int32_t f, int slot, int coding, int64_t* raw) {
   if (slot == 1) shifted = InShiftedRange(f) ? shifted + bandState.offsetInForce : shifted - bandState.offsetInForce;
   int64_t plain = RoundedDivide(shifted, bandState.stepInForce);
   if (plain < 0) return kPackBelowZero;
-  if (slot == 1 && Slot1ReadsShifted(plain * bandState.stepInForce) != InShiftedRange(f)) return kPackSlot1Ambiguous;
+  // What unpacking will make of it must be f, to the nearest step: not a
+  // frequency of the other slot-1 reading, nor one that reads as not set.
+  int64_t back = ReadBack(plain * bandState.stepInForce, slot);
+  int64_t error = back > f ? back - f : f - back;
+  if (!Readable(back) || 2 * error > bandState.stepInForce) return kPackReadsBackOtherwise;
   if (coding == kCodingGapBit6) {
     if (plain > 0xFFFF) return kPackAboveRange;
     plain = InsertGapBit(plain);
@@ -137,11 +150,8 @@ int32_t UnpackOne(const uint8_t* channel, int slot, int coding) {
   if (offset == kUnsetOffset) return 0;
   int64_t raw = imageState.workHeader[static_cast<size_t>(BaseByte(slot))] * Unit(coding) + offset;
   if (coding == kCodingGapBit6) raw = RemoveGapBit(raw);
-  int64_t g = raw * bandState.stepInForce;
-  int64_t f = g;
-  if (slot == 1) f = Slot1ReadsShifted(g) ? g - bandState.offsetInForce : g + bandState.offsetInForce;
-  if (f < 1 || f > INT32_MAX) return 0;  // nothing a band could hold
-  return static_cast<int32_t>(f);
+  int64_t f = ReadBack(raw * bandState.stepInForce, slot);
+  return Readable(f) ? static_cast<int32_t>(f) : 0;
 }
 
 bool AnyFrequencySet() {

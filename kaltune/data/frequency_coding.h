@@ -17,8 +17,9 @@
 //     choice of the base byte. A slot set in every channel never needs
 //     0xFFF: packing refuses a spread that would.
 //   - Every frequency that packing accepts unpacks to itself, rounded to
-//     the step in force, the slot-1 frequencies between 299 and 330 MHz
-//     included.
+//     the nearest step in force, the slot-1 frequencies between 299 and
+//     330 MHz included; a frequency read from an image comes back exactly
+//     when the band's offset is a whole number of its steps.
 //   - BandAfterLoad and BandAfterRead always leave a band of the table in
 //     force when the table has one (a rule naming a band the table lacks
 //     takes its last band), and no band at all with an empty table.
@@ -71,7 +72,7 @@ enum PackResult : uint16_t {
   kPackBelowZero = 2,       // a raw value below zero (a frequency below the offset)
   kPackAboveRange = 3,      // a base byte above 255, or above 16 bits in coding 2
   kPackNoStep = 4,          // a frequency is set but no band gives a step
-  kPackSlot1Ambiguous = 5,  // a slot-1 frequency would unpack as another one
+  kPackReadsBackOtherwise = 5,  // a frequency would unpack as another one (or as not set)
   kPackBadCoding = 6,       // a coding other than 0..3
 };
 

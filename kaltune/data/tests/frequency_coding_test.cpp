@@ -175,7 +175,7 @@ TEST_F(FrequencyCodingTest, Slot1ThatWouldReadBackAsAShiftedOneIsRefused) {
     SCOPED_TRACE(f);
     SetChannels({{{300000000, f}}});
     auto before = imageState.image;
-    EXPECT_EQ(PackFrequencies(0), kPackSlot1Ambiguous);
+    EXPECT_EQ(PackFrequencies(0), kPackReadsBackOtherwise);
     EXPECT_EQ(imageState.image, before);
   }
   // In the shipped kind of band nothing shifted can be entered, and slot 1
@@ -208,6 +208,9 @@ const RefusalCase kRefusals[] = {
     {"Slot1BelowTheOffset", 1, 0, {{{156000000, 20000000}}}, 0, kPackBelowZero},
     {"BaseAbove255InUnit256", 2, 1, {{{470000000, 470000000}}}, 1, kPackAboveRange},
     {"RawAbove16BitsInCoding2", 2, 1, {{{470000000, 470000000}}}, 2, kPackAboveRange},
+    // Both would read back as not set.
+    {"BelowHalfAStep", 1, 0, {{{6000, 156000000}}}, 0, kPackReadsBackOtherwise},
+    {"RoundsPast32Bits", 2, 1, {{{2147483647, 450000000}}}, 0, kPackReadsBackOtherwise},
     {"NoSuchCoding", 1, 0, {{{156000000, 156000000}}}, 4, kPackBadCoding},
     {"NegativeCoding", 1, 0, {{{156000000, 156000000}}}, -1, kPackBadCoding},
 };
