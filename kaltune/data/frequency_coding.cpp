@@ -398,8 +398,9 @@ void FrequencyField(int slot, bool slot0Marked, bool slot1Marked) {
     // The entry shows the value without the blanks that align it.
     text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
     LineInput(kFieldColumn, k, kFrequencyWidth, CharsOf(".0123456789"), &text);
+    if (!escPressed) v = FrequencyFromText(text, v);
+    // Esc may also come as the answer to the question or to the notice.
     if (!escPressed) {
-      v = FrequencyFromText(text, v);
       imageState.workPair.slot[k] = v;
       if (!IsSet(imageState.workPair.slot[1 - k])) imageState.workPair.slot[1 - k] = v;
     }

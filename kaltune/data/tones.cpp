@@ -129,7 +129,11 @@ void ToneFieldRoutine(ToneField which) {
       size_t first = text.find_first_not_of(' ');
       index = ToneByText(first == std::string::npos ? std::string_view() : std::string_view(text).substr(first));
     }
-    if (index >= kToneNotFound) Notice(MessageText(kToneMessage), 3);
+    if (index >= kToneNotFound) {
+      Notice(MessageText(kToneMessage), 3);
+      // Esc on the notice gives up the entry, as Esc in it would.
+      if (escPressed) index = old;
+    }
   } while (index >= kToneNotFound);
   PutText(kToneColumn, row, kToneFieldWidth, ToneText(index, false));
   if (which == ToneField::a) a = index;

@@ -144,9 +144,16 @@ TEST_F(CodingFieldsTest, ADifferentBandAnsweredNoChangesNothing) {
   EXPECT_EQ(CurrentHelp(), 80) << "help line back";
   EXPECT_FALSE(pc::testing::KeysExhausted()) << "read no key past the script";
 
+  // Esc as the answer: nothing changes, not even an empty other slot.
+  imageState.workPair.slot[1] = 0;
   EditFrequency(0, "80{Enter}{Esc}");
   EXPECT_EQ(imageState.workPair.slot[0], 156000000);
+  EXPECT_EQ(imageState.workPair.slot[1], 0);
   EXPECT_EQ(bandState.currentBand, 1);
+  // "n" is a plain no: the field's own value is kept and an empty other
+  // slot takes it, as after any entry.
+  EditFrequency(0, "80{Enter}n");
+  EXPECT_EQ(imageState.workPair.slot[1], 156000000);
 }
 
 TEST_F(CodingFieldsTest, ADifferentBandAnsweredYesClearsTheTableAndChangesBand) {
@@ -267,9 +274,15 @@ TEST_F(CodingFieldsTest, UnknownToneFrequencyShowsTheNoticeAndEditsAgain) {
   EXPECT_EQ(ToneIndexB(imageState.workChannel.data()), 63);
   EXPECT_FALSE(pc::testing::KeysExhausted()) << "read no key past the script";
 
-  // Esc after the notice leaves the old tone.
-  EditTone(ToneField::b, "69.3{Enter}k{Esc}");
-  EXPECT_EQ(ToneIndexB(imageState.workChannel.data()), 63);
+  // Esc in the entry after the notice, or on the notice itself, leaves
+  // the old tone and ends the field.
+  for (const char* keys : {"69.3{Enter}k{Esc}", "69.3{Enter}{Esc}"}) {
+    SCOPED_TRACE(keys);
+    EditTone(ToneField::b, keys);
+    EXPECT_EQ(ToneIndexB(imageState.workChannel.data()), 63);
+    EXPECT_EQ(testing::Trim(FieldText(6, 6)), " 67.0");
+    EXPECT_FALSE(pc::testing::KeysExhausted()) << "no second entry";
+  }
 }
 
 TEST_F(CodingFieldsTest, EnterOverAToneWithoutCodeKeepsIt) {
