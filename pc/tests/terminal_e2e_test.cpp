@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -377,20 +378,41 @@ TEST_F(TerminalE2eTest, MonochromeShowsTheAdapterLooks) {
   }
 }
 
+// Each step waits for the whole screen it expects, not for a first sign
+// of it: after a resize tmux may show old lines again before the program
+// has redrawn, and on a loaded machine the redraw can take seconds.
 TEST_F(TerminalE2eTest, SmallTerminalGetsAMessageUntilItGrows) {
+  constexpr unsigned kRedrawMs = 15000;
+  auto waitUntil = [](const std::function<bool()>& done, unsigned ms) {
+    uint64_t deadline = NowMs() + ms;
+    while (!done()) {
+      if (NowMs() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  };
   Start("tmux-256color");
   ASSERT_TRUE(pt::TmuxResize(session_, 60, 20));
-  EXPECT_TRUE(pt::TmuxWaitForText(session_, "is 60 x 20.", 3000)) << pt::TmuxCapture(session_);
-  EXPECT_NE(pt::TmuxCapture(session_).find("needs a terminal of at least 80 x 25"), std::string::npos);
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        std::string screen = pt::TmuxCapture(session_);
+        return screen.find("is 60 x 20.") != std::string::npos &&
+               screen.find("needs a terminal of at least 80 x 25") != std::string::npos;
+      },
+      kRedrawMs))
+      << pt::TmuxCapture(session_);
   ASSERT_TRUE(pt::TmuxResize(session_, 100, 30));
-  ASSERT_TRUE(pt::TmuxWaitForText(session_, kReady, 3000)) << pt::TmuxCapture(session_);
-  std::string screen = pt::TmuxCapture(session_);
-  EXPECT_EQ(screen.find("needs a terminal"), std::string::npos);
-  EXPECT_NE(screen.find("╔ ╗ ╚ ╝ ║ ═"), std::string::npos) << screen;
-  EXPECT_EQ(CellAt(kColourRow + 1, 0xF * 3).foreground, 15);
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        std::string screen = pt::TmuxCapture(session_);
+        return screen.find(kReady) != std::string::npos && screen.find("needs a terminal") == std::string::npos &&
+               screen.find("╔ ╗ ╚ ╝ ║ ═") != std::string::npos && CellAt(kColourRow + 1, 0xF * 3).foreground == 15;
+      },
+      kRedrawMs))
+      << pt::TmuxCapture(session_);
   // Keys still come through.
   ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F1"}));
-  EXPECT_EQ(WaitForKey(0), "key 3B00");
+  EXPECT_EQ(WaitForKey(0, kRedrawMs), "key 3B00");
 }
 
 // Ten tones 50 ms apart: a bell for each would be ten.

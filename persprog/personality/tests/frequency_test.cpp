@@ -133,4 +133,85 @@ TEST(SynthWordTest, TopOfTheUhfBandNeedsAllTenBits) {
   EXPECT_EQ(SynthWordToFreq(word, option), 520000000);
 }
 
+// Around N = 512, where bit 9 of the N count starts: transmit 409.6 to
+// 410.4 MHz (receive 431.0 to 431.8 MHz) on the UHF types at 6.25 kHz.
+TEST(SynthWordTest, BitNineStartsAtNCount512) {
+  struct Case {
+    char type, spacing;
+    bool receive;
+    double mhz;
+    uint16_t word;
+    bool bit9;
+  };
+  const Case cases[] = {
+      {'2', '1', false, 409.593750, 0xFFFF, false},  // N 511, A 127
+      {'2', '1', false, 409.600000, 0x0000, true},   // N 512, A 0
+      {'2', '1', false, 410.393750, 0x007F, true},   // N 512, A 127
+      {'2', '1', false, 410.400000, 0x0080, true},   // N 513, A 0
+      {'4', '3', true, 430.993750, 0xFFFF, false},
+      {'4', '3', true, 431.000000, 0x0000, true},
+      {'4', '1', true, 431.793750, 0x007F, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("type ") + c.type + (c.receive ? " RX " : " TX ") + std::to_string(c.mhz));
+    UsePlan(c.type, c.spacing);
+    uint8_t option = 0;
+    uint16_t word = FreqToSynthWord(c.receive ? RxSynthFrequency(c.mhz) : TxSynthFrequency(c.mhz), option);
+    EXPECT_EQ(word, c.word);
+    EXPECT_EQ(option, c.bit9 ? 0x80 : 0x00);
+  }
+}
+
+// Every frequency on the grid of every radio type and spacing, receive
+// and transmit, against the word worked out in whole numbers of hertz.
+// The channel frequency reaches the conversion as the frequency entry
+// makes it: the typed digits divided by a power of ten.
+TEST(SynthWordTest, EveryGridFrequencyAgainstWholeNumbers) {
+  struct Plan {
+    char type, spacing;
+    int64_t lowHz, highHz;
+    int64_t prescaler;
+    int64_t stepHz;
+    bool highSide;
+  };
+  const Plan plans[] = {
+      {'0', '1', 66000000, 88000000, 64, 12500, true},    {'0', '2', 66000000, 88000000, 64, 10000, true},
+      {'0', '3', 66000000, 88000000, 64, 12500, true},    {'1', '1', 132000000, 174000000, 64, 6250, false},
+      {'1', '2', 132000000, 174000000, 64, 5000, false},  {'1', '3', 132000000, 174000000, 64, 6250, false},
+      {'2', '1', 390000000, 520000000, 128, 6250, false}, {'2', '2', 390000000, 520000000, 128, 5000, false},
+      {'2', '3', 390000000, 520000000, 128, 6250, false}, {'3', '1', 132000000, 174000000, 64, 6250, false},
+      {'3', '2', 132000000, 174000000, 64, 5000, false},  {'3', '3', 132000000, 174000000, 64, 5000, false},
+      {'4', '1', 390000000, 520000000, 128, 6250, false}, {'4', '2', 390000000, 520000000, 128, 5000, false},
+      {'4', '3', 390000000, 520000000, 128, 6250, false},
+  };
+  constexpr int64_t kIfHz = 21400000;
+  for (const Plan& plan : plans) {
+    UsePlan(plan.type, plan.spacing);
+    long wrong = 0;
+    long words = 0;
+    std::string first;
+    for (int64_t hz = plan.lowHz; hz <= plan.highHz; hz += plan.stepHz) {
+      double mhz = static_cast<double>(hz) / 1000000.0;
+      for (bool receive : {true, false}) {
+        int64_t synthHz = !receive ? hz : plan.highSide ? hz + kIfHz : hz - kIfHz;
+        int64_t total = synthHz / plan.stepHz;
+        int64_t n = total / plan.prescaler;
+        int64_t a = total % plan.prescaler;
+        uint16_t expected = static_cast<uint16_t>((n * 128 + a) & 0xFFFF);
+        uint8_t expectedOption = n >= 512 ? 0x80 : 0x00;
+        uint8_t option = 0;
+        uint16_t word = FreqToSynthWord(receive ? RxSynthFrequency(mhz) : TxSynthFrequency(mhz), option);
+        ++words;
+        if (word == expected && option == expectedOption) continue;
+        if (wrong++ == 0)
+          first = (receive ? "RX " : "TX ") + std::to_string(hz) + " Hz: word " + std::to_string(word) + " option " +
+                  std::to_string(option) + ", expected " + std::to_string(expected) + " option " +
+                  std::to_string(expectedOption);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "type " << plan.type << " spacing " << plan.spacing << ": " << wrong << " of " << words
+                        << " words wrong, the first " << first;
+  }
+}
+
 }  // namespace

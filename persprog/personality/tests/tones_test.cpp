@@ -15,14 +15,25 @@ namespace {
 
 TEST(ToneTableTest, CodesAndTheirValues) {
   BuildToneTable();
-  struct Case {
-    int code;
-    double value;
+  // Every code, ten a row: no tone, the 38 CTCSS tones (Hz), two
+  // placeholders, the 83 DCS codes written as their octal digits, three
+  // placeholders and external.
+  const double kTable[128] = {
+      0,     67.0,  71.9,  74.4,  77.0,  79.7,  82.5,  85.4,  88.5,  91.5,   // 0..9
+      94.8,  97.4,  100.0, 103.5, 107.2, 110.9, 114.8, 118.8, 123.0, 127.3,  // 10..19
+      131.8, 136.5, 141.3, 146.2, 151.4, 156.7, 162.2, 167.9, 173.8, 179.9,  // 20..29
+      186.2, 192.8, 203.5, 210.7, 218.1, 225.7, 233.6, 241.8, 250.3, 994,    // 30..39
+      995,   23,    25,    26,    31,    32,    43,    47,    51,    54,     // 40..49
+      65,    71,    72,    73,    74,    114,   115,   116,   125,   131,    // 50..59
+      132,   134,   143,   152,   155,   156,   162,   165,   172,   174,    // 60..69
+      205,   223,   226,   243,   244,   245,   251,   261,   263,   265,    // 70..79
+      271,   306,   311,   315,   331,   343,   346,   351,   364,   365,    // 80..89
+      371,   411,   412,   413,   423,   431,   432,   445,   464,   465,    // 90..99
+      466,   503,   506,   516,   532,   546,   565,   606,   612,   624,    // 100..109
+      627,   631,   632,   654,   662,   664,   703,   712,   723,   731,    // 110..119
+      732,   734,   743,   754,   996,   997,   998,   999,                  // 120..127
   };
-  const Case cases[] = {{0, 0},     {1, 67.0},  {8, 88.5},   {12, 100.0}, {38, 250.3},
-                        {39, 994},  {40, 995},  {41, 23},    {54, 74},    {80, 271},
-                        {123, 754}, {124, 996}, {126, 998},  {127, 999}};
-  for (const Case& c : cases) EXPECT_EQ(ToneTable[c.code], c.value) << "code " << c.code;
+  for (int code = 0; code < kToneCodes; ++code) EXPECT_EQ(ToneTable[code], kTable[code]) << "code " << code;
   // Ascending inside each kind, and every value identifies its code.
   for (int i = kFirstCtcss + 1; i <= kLastCtcss; ++i) EXPECT_GT(ToneTable[i], ToneTable[i - 1]);
   for (int i = kFirstDcs + 1; i <= kLastDcs; ++i) EXPECT_GT(ToneTable[i], ToneTable[i - 1]);

@@ -358,6 +358,21 @@ TEST_F(ChannelFiles, SaveWritesExactlyTheRecordUnderTheUpperCaseName) {
   EXPECT_FALSE(pt::CursorVisible());
 }
 
+// Names the save takes: 1 to 8 characters of the name box's range that
+// can be a DOS file name here (no drive, path or wild card).
+TEST(ChannelFileNameTest, WhichTypedNamesAreTaken) {
+  struct Case {
+    const char* name;
+    bool valid;
+  } cases[] = {
+      {"", false},           {"A", true},           {"ABCDEFGH", true},    {"ABCDEFGHI", false},
+      {"0123456789AB", false}, {"A_B^@`", true},     {"a:x", false},        {"a;b", false},
+      {"a<b", false},        {"a=b", false},        {"a>b", false},        {"a?", false},
+      {"[x", false},         {"x\\y", false},       {"x]", false},         {"z9", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValidChannelFileName(c.name), c.valid) << '"' << c.name << '"';
+}
+
 TEST_F(ChannelFiles, SavesThatWriteNothing) {
   struct Case {
     const char* name;
