@@ -27,6 +27,7 @@
 // a real line, so a timing against devsim includes the program's own
 // wire time.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -250,6 +251,7 @@ void StartAction(uint8_t value) {
 // The action's effect, at the moment it reports done.
 void CompleteAction() {
   PendingAction& a = device.action;
+  uint64_t start = MonotonicMicros();
   size_t at = static_cast<size_t>(a.block) * kBlockBytes;
   uint8_t result = 0;
   switch (a.value) {
@@ -267,7 +269,10 @@ void CompleteAction() {
     default:
       break;
   }
-  printf("action %02Xh block %u done\n", a.value, a.block);
+  // The time the action itself took (a memory write is saved to the file
+  // before done is reported), so a timing can tell it from the line's.
+  printf("action %02Xh block %u done, took %llu us\n", a.value, a.block,
+         static_cast<unsigned long long>(MonotonicMicros() - start));
   a.active = false;
   device.status = static_cast<uint8_t>(kaltune::kStatusDone | result);
 }
@@ -502,6 +507,9 @@ int main(int argc, char** argv) {
   signal(SIGINT, OnStop);
   signal(SIGTERM, OnStop);
   signal(SIGHUP, OnStop);
+  // Paced bytes are timed by sleeps; the kernel's default slack of 50 us a
+  // sleep would add up to a noticeable share of each character time.
+  if (device.options.pace) prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   printf("devsim: %u-byte memory, version %d.%02d%s, serving on %s\n", device.options.memoryBytes,
          device.options.major, device.options.minor,
          device.options.revision ? std::string(1, static_cast<char>('A' + device.options.revision - 1)).c_str() : "",

@@ -1,0 +1,373 @@
+// F6 and F5 as a user meets them: kaltune in a real terminal (tmux) on
+// COM1, a pseudo-terminal linked to devsim. The memory file devsim keeps is
+// compared byte for byte; the serial trace gives the wire time of a paced
+// transfer, /proc the program's processor time while it waits.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kaltune/data/band_table.h"
+#include "kaltune/data/frequency_coding.h"
+#include "kaltune/data/radio_image.h"
+#include "kaltune/messages/messages.h"
+#include "pc/clock.h"
+#include "pc/testing/headless_harness.h"
+#include "pc/testing/tmux_session.h"
+
+namespace kaltune {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = pc::testing;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+std::string BinDir() {
+  const char* dir = getenv("BIN_DIR");
+  return dir ? dir : ".";
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The first line of printable text of a message (its leading line ends
+// skipped).
+std::string FirstLine(int n) {
+  std::string out;
+  for (char c : MessageText(n)) {
+    if (static_cast<unsigned char>(c) < 32) {
+      if (out.empty()) continue;
+      break;
+    }
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+struct Texts {
+  std::string title, read, written, noAnswer, tooBig512;
+};
+
+// Texts of the build's message file, and a memory as a 2.31A device holds
+// an image of sets and channels on 156 MHz and up: frequencies packed in
+// the device's coding, today's date, the check word in the memory's order.
+bool Prepare(int channels, uint16_t memoryBytes, Texts* texts, Bytes* memory) {
+  pt::StartHeadless();
+  pc::UseRealClock();  // today's date, as the program will stamp it
+  int count = kMessageIndexSize;
+  bool loaded = LoadMessages(BinDir() + "/KALTUNE.MSG", &count) == kMessagesLoaded;
+  if (loaded) {
+    *texts = {FirstLine(10), FirstLine(133), FirstLine(134), FirstLine(141), FirstLine(144)};
+    imageState = ImageState{};
+    imageState.layout = ImageLayout{28, 18, 14};
+    bandTable = BandTable{};
+    LoadBandTable();
+    ResetBandState();
+    NewImage();
+    auto& image = imageState.image;
+    for (int i = 28; i < 46; ++i) image[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 5);  // the one set
+    image[kHdrSetCount] = 1;
+    image[kHdrChannelCount] = static_cast<uint8_t>(channels);
+    for (int c = 0; c < channels; ++c) {
+      uint8_t* record = &image[static_cast<size_t>(ChannelOffset(c))];
+      for (int i = 0; i < 14; ++i) record[i] = static_cast<uint8_t>(c * 3 + i);
+      record[0] = 0;
+      imageState.frequencies[static_cast<size_t>(c)] = {{156000000 + c * 12500, 160000000 + c * 25000}};
+    }
+    firmwareFlag = true;
+    SelectBand(1);
+    loaded = PackFrequencies(DeviceCoding()) == 0;
+    StampDate();
+    ComputeCheckWord(true, memoryBytes > 2000);
+    memory->assign(image.begin(), image.begin() + std::min(ImageLength() + 2, int{memoryBytes}));
+    memory->resize(memoryBytes, 0);
+  }
+  CloseMessages();
+  pt::StopHeadless();
+  return loaded;
+}
+
+unsigned long CpuTicks(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoul(field);
+    if (i == 15) stime = std::stoul(field);
+  }
+  return utime + stime;
+}
+
+// Bytes on the wire between two moments of a serial trace, both ways, and
+// the time from the first to the last of them (seconds of the day).
+struct WireSpan {
+  long bytes = 0;
+  double first = -1, last = -1;
+};
+
+WireSpan TraceSpan(const std::string& trace, double from, double to) {
+  WireSpan span;
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int h = 0, m = 0;
+    double s = 0;
+    char port[8] = {}, dir[8] = {};
+    int used = 0;
+    if (sscanf(line.c_str(), "%d:%d:%lf %7s %7s%n", &h, &m, &s, port, dir, &used) < 5) continue;
+    if (std::string(dir) != "TX" && std::string(dir) != "RX") continue;
+    double t = h * 3600 + m * 60 + s;
+    if (t < from || t > to) continue;
+    std::istringstream rest(line.substr(static_cast<size_t>(used)));
+    std::string hex;
+    while (rest >> hex) ++span.bytes;
+    if (span.first < 0) span.first = t;
+    span.last = t;
+  }
+  return span;
+}
+
+// The time devsim's actions took by its log ("action 60h block 3 done,
+// took 812 us"): all of them, or those of one control value.
+double ActionSeconds(const std::string& log, int value) {
+  double seconds = 0;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    unsigned v = 0, block = 0;
+    unsigned long long us = 0;
+    if (sscanf(line.c_str(), "action %xh block %u done, took %llu us", &v, &block, &us) != 3) continue;
+    if (value < 0 || static_cast<int>(v) == value) seconds += us / 1e6;
+  }
+  return seconds;
+}
+
+double SecondsOfDay() {
+  auto now = std::chrono::system_clock::now();
+  time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  double frac = std::chrono::duration<double>(now.time_since_epoch()).count();
+  frac -= static_cast<double>(static_cast<long long>(frac));
+  return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + frac;
+}
+
+class TransferE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!pt::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(fs::exists(BinDir() + "/kaltune"));
+    ASSERT_TRUE(fs::exists(BinDir() + "/devsim"));
+    char dir[] = "/tmp/kaltune-transfer-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    memory_ = dir_ + "/radio.bin";
+  }
+  void TearDown() override {
+    pt::StopTmux(&session_);
+    StopDevsim();
+    if (!dir_.empty() && !HasFailure()) fs::remove_all(dir_);
+  }
+
+  void StartDevsim(std::vector<std::string> extra) {
+    std::vector<std::string> args = {BinDir() + "/devsim", "--link", dir_ + "/COM1", "--memory", memory_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::string log = dir_ + "/devsim.log";
+    devsimPid_ = fork();
+    if (devsimPid_ == 0) {
+      FILE* out = freopen(log.c_str(), "w", stdout);
+      if (out) dup2(fileno(stdout), 2);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && !fs::exists(dir_ + "/COM1"); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists(dir_ + "/COM1"));
+  }
+  void StopDevsim() {
+    if (devsimPid_ <= 0) return;
+    kill(devsimPid_, SIGTERM);
+    waitpid(devsimPid_, nullptr, 0);
+    devsimPid_ = -1;
+  }
+
+  void StartProgram() {
+    pt::TmuxOptions options;
+    options.command = {"/bin/sh", "-c", "exec \"$0\" 2>>\"$1\"", BinDir() + "/kaltune", dir_ + "/stderr.txt"};
+    options.workDir = dir_;
+    options.environment = {"COM1=" + dir_ + "/COM1", "SERIAL_TRACE=" + dir_ + "/trace.txt"};
+    std::string error;
+    ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
+    ASSERT_TRUE(WaitFor(texts_.title)) << Screen();
+  }
+  bool WaitFor(const std::string& text, unsigned ms = 5000) { return pt::TmuxWaitForText(session_, text, ms); }
+  std::string Screen() { return pt::TmuxCapture(session_); }
+  void Keys(std::vector<std::string> keys) { ASSERT_TRUE(pt::TmuxSendKeys(session_, keys)); }
+  // Waits until the result message is gone again.
+  bool WaitGone(const std::string& text, unsigned ms = 3000) {
+    for (unsigned waited = 0; waited < ms; waited += 20) {
+      if (Screen().find(text) == std::string::npos) return true;
+      usleep(20000);
+    }
+    return false;
+  }
+  std::string Log() { return std::string(reinterpret_cast<const char*>(ReadFile(dir_ + "/devsim.log").data()), ReadFile(dir_ + "/devsim.log").size()); }
+
+  std::string dir_, memory_;
+  pid_t devsimPid_ = -1;
+  pt::TmuxSession session_;
+  Texts texts_;
+};
+
+// Two blocks from a 2048-byte memory (so the check word lies low byte
+// first), the progress at 50% and 100%, and the image written back: the
+// memory file comes back byte for byte.
+TEST_F(TransferE2e, F6ReadsTheImageAndF5WritesItBackByteForByte) {
+  Bytes memory;
+  ASSERT_TRUE(Prepare(1, 2048, &texts_, &memory));
+  int length = 28 + 18 + 14;
+  uint16_t crc = CheckWordOf(memory.data(), length, ImageLayout{28, 18, 14});
+  ASSERT_EQ(memory[static_cast<size_t>(length)], crc & 0xFF);
+  WriteFile(memory_, memory);
+  // Paced, and each action busy for 16 status reads, so the progress can be
+  // seen.
+  StartDevsim({"--size", "2048", "--ident", "BENCH UNIT", "--pace", "--busy-polls", "16"});
+  StartProgram();
+
+  Keys({"F6"});
+  EXPECT_TRUE(WaitFor(" 50%", 8000)) << Screen();
+  EXPECT_TRUE(WaitFor("100%", 8000)) << Screen();
+  EXPECT_TRUE(WaitFor(texts_.read, 8000)) << Screen();
+  EXPECT_TRUE(WaitFor("BENCH UNIT", 100)) << Screen();
+  EXPECT_TRUE(WaitFor("2.31A", 100)) << Screen();
+  Keys({"Space"});
+  ASSERT_TRUE(WaitGone(texts_.read)) << Screen();
+
+  WriteFile(memory_, Bytes(2048, 0));  // devsim writes its own copy back whole
+  Keys({"F5"});
+  EXPECT_TRUE(WaitFor(" 50%", 8000)) << Screen();
+  EXPECT_TRUE(WaitFor(texts_.written, 8000)) << Screen();
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitGone(texts_.written)) << Screen();
+  EXPECT_EQ(ReadFile(memory_), memory);
+
+  Keys({"M-x"});
+  int status = -1;
+  EXPECT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000)) << Screen();
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(TransferE2e, AnImageTooLargeForTheMemoryIsRefusedWithMessage144) {
+  Bytes memory;
+  ASSERT_TRUE(Prepare(34, 512, &texts_, &memory));  // 522 bytes: the read stops at 512
+  WriteFile(memory_, memory);
+  StartDevsim({"--size", "512"});
+  StartProgram();
+  Keys({"F6"});
+  ASSERT_TRUE(WaitFor(texts_.read, 8000)) << Screen();
+  Keys({"Space"});
+  ASSERT_TRUE(WaitGone(texts_.read)) << Screen();
+  Keys({"F5"});
+  EXPECT_TRUE(WaitFor(texts_.tooBig512, 8000)) << Screen();
+  Keys({"Space"});
+  EXPECT_TRUE(WaitGone(texts_.tooBig512)) << Screen();
+  EXPECT_EQ(ReadFile(memory_), memory) << "nothing written";
+  EXPECT_EQ(Log().find("write space 2 address 2"), std::string::npos) << Log();
+}
+
+// A silent device: message 141 after the three attempts, and the program
+// waits on the line without spinning.
+TEST_F(TransferE2e, ASilentDeviceIsReportedWithinSeconds) {
+  Bytes memory;
+  ASSERT_TRUE(Prepare(1, 128, &texts_, &memory));
+  StartDevsim({"--silent"});
+  StartProgram();
+  int pid = pt::TmuxProgramPid(session_);
+  ASSERT_GT(pid, 0);
+  unsigned long cpuBefore = CpuTicks(pid);
+  auto start = Clock::now();
+  Keys({"F6"});
+  ASSERT_TRUE(WaitFor(texts_.noAnswer, 10000)) << Screen();
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  double cpu = (CpuTicks(pid) - cpuBefore) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+  printf("silent device reported after %.2f s, program at %.1f %% of a core meanwhile\n", seconds, cpu * 100);
+  EXPECT_LT(cpu, 0.05);
+  Keys({"Escape"});
+  EXPECT_TRUE(WaitGone(texts_.noAnswer)) << Screen();
+}
+
+// With devsim pacing at 7200 baud, a read and a write of a 2048-byte
+// memory take little more than the wire time of every byte both ways plus
+// devsim's own action time (it saves the memory file after every block
+// write), which devsim's log gives.
+TEST_F(TransferE2e, PacedTransfersOfA2048ByteMemoryTakeTheirWireTime) {
+  Bytes memory;
+  ASSERT_TRUE(Prepare(142, 2048, &texts_, &memory));  // 2036 bytes: 64 blocks
+  WriteFile(memory_, memory);
+  StartDevsim({"--size", "2048", "--pace"});
+  StartProgram();
+  int pid = pt::TmuxProgramPid(session_);
+
+  double readFrom = SecondsOfDay();
+  unsigned long cpuBefore = CpuTicks(pid);
+  Keys({"F6"});
+  ASSERT_TRUE(WaitFor(texts_.read, 30000)) << Screen();
+  double readTo = SecondsOfDay();
+  Keys({"Space"});
+  ASSERT_TRUE(WaitGone(texts_.read)) << Screen();
+  double writeFrom = SecondsOfDay();
+  Keys({"F5"});
+  ASSERT_TRUE(WaitFor(texts_.written, 30000)) << Screen();
+  double writeTo = SecondsOfDay();
+  unsigned long cpuTicks = CpuTicks(pid) - cpuBefore;
+  Keys({"Space"});
+  EXPECT_EQ(ReadFile(memory_), memory);
+
+  std::string trace(reinterpret_cast<const char*>(ReadFile(dir_ + "/trace.txt").data()),
+                    ReadFile(dir_ + "/trace.txt").size());
+  WireSpan read = TraceSpan(trace, readFrom, readTo);
+  WireSpan write = TraceSpan(trace, writeFrom, writeTo);
+  const double charSeconds = 10.0 / 7200;
+  double readWire = read.bytes * charSeconds, writeWire = write.bytes * charSeconds;
+  double readTook = read.last - read.first + charSeconds, writeTook = write.last - write.first + charSeconds;
+  double cpu = cpuTicks / static_cast<double>(sysconf(_SC_CLK_TCK)) / (writeTo - readFrom);
+  double readActions = ActionSeconds(Log(), -1) - ActionSeconds(Log(), 0x60);
+  double writeActions = ActionSeconds(Log(), 0x60);
+  printf("read: %ld bytes, wire %.3f s, devsim's actions %.3f s, took %.3f s (%.3f x); "
+         "write: %ld bytes, wire %.3f s, devsim's actions %.3f s, took %.3f s (%.3f x); program at %.1f %% of a core\n",
+         read.bytes, readWire, readActions, readTook, readTook / (readWire + readActions), write.bytes, writeWire,
+         writeActions, writeTook, writeTook / (writeWire + writeActions), cpu * 100);
+  EXPECT_GT(read.bytes, 64 * 54);
+  EXPECT_LE(readTook / (readWire + readActions), 1.05);
+  EXPECT_LE(writeTook / (writeWire + writeActions), 1.05);
+}
+
+}  // namespace
+}  // namespace kaltune
