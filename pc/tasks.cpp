@@ -10,11 +10,20 @@
 
 #include "pc/interrupts.h"
 
+// GCC says AddressSanitizer with __SANITIZE_ADDRESS__, clang through
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
 #define PC_TASKS_ASAN 1
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PC_TASKS_ASAN 1
+#endif
+#endif
+#ifndef PC_TASKS_ASAN
 #define PC_TASKS_ASAN 0
+#endif
+#if PC_TASKS_ASAN
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace pc {
@@ -28,13 +37,15 @@ struct TaskContext {
   size_t stackBytes;
   void* fakeStack;  // the sanitizer's shadow frames while this context is suspended
   TaskContext* older;  // the context created before this one
+  void* mapping;       // the stack with its guard page, as mapped
+  size_t mappingBytes;
 };
 
 static struct {
   TaskContext main = {};
   TaskContext* running = nullptr;   // null until the first switch: the main context
   TaskContext* previous = nullptr;  // the context that switched to the running one
-  TaskContext* newest = nullptr;    // every context ever made, never freed
+  TaskContext* newest = nullptr;    // every context made and not freed
 } tasks;
 
 TaskContext* MainTaskContext() { return &tasks.main; }
@@ -108,9 +119,23 @@ TaskContext* CreateTaskContext(size_t stackBytes, void (*entry)()) {
     munmap(block, stackBytes + page);
     return nullptr;
   }
+  task->mapping = block;
+  task->mappingBytes = stackBytes + page;
   task->older = tasks.newest;
   tasks.newest = task;
   return task;
+}
+
+bool FreeTaskContext(TaskContext* task) {
+  if (!task || task == &tasks.main || task == tasks.running) return false;
+  TaskContext** link = &tasks.newest;
+  while (*link && *link != task) link = &(*link)->older;
+  if (!*link) return false;
+  *link = task->older;
+  if (tasks.previous == task) tasks.previous = nullptr;
+  munmap(task->mapping, task->mappingBytes);
+  delete task;
+  return true;
 }
 
 void SwitchTaskContext(TaskContext* from, TaskContext* to) {

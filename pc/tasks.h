@@ -23,9 +23,14 @@ struct TaskContext;  // defined in tasks.cpp
 // The context of the code running now (the program's main stack).
 TaskContext* MainTaskContext();
 
-// A new context with its own stack (never freed, like the programs' own
-// task stacks). Null when memory runs out.
+// A new context with its own stack. Null when memory runs out.
 TaskContext* CreateTaskContext(size_t stackBytes, void (*entry)());
+
+// Gives back a context's stack, for a program that starts its task ring
+// again (a test or fuzz target running main many times in one process).
+// False, and nothing done, for the main context, the running one, or one
+// this unit did not make.
+bool FreeTaskContext(TaskContext* task);
 
 // Saves the running context in from and resumes to; returns when some
 // context switches back to from. Does nothing when from is to.

@@ -45,6 +45,10 @@ void TaskEntry() {
 }  // namespace
 
 void InitTasks() {
+  // Tasks of an earlier start (tests run the program many times in one
+  // process) are never switched to again: their stacks go back.
+  for (std::unique_ptr<TaskRecord>& record : ts.records) pc::FreeTaskContext(record->context);
+  ts.records.clear();
   ts.mainTask.next = &ts.mainTask;
   ts.mainTask.context = pc::MainTaskContext();
   ts.current = ts.last = &ts.mainTask;

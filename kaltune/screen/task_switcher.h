@@ -15,7 +15,8 @@ namespace kaltune {
 
 using TaskProcedure = void (*)();
 
-// The running program becomes the only task; vector 7 points at the switch.
+// The running program becomes the only task (the stacks of tasks started
+// before go back); vector 7 points at the switch.
 void InitTasks();
 
 // Adds a task that starts in procedure at the first switch to it. The

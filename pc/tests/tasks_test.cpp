@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "pc/interrupts.h"
@@ -194,6 +195,43 @@ TEST_F(TasksRing, ManySwitchesAreFast) {
   double ns = std::chrono::duration<double, std::nano>(elapsed).count() / (2.0 * kRounds);
   RecordProperty("nsPerSwitch", std::to_string(ns));
   printf("task switch: %.0f ns (%ld round trips)\n", ns, kRounds);
+}
+
+// The process's memory mappings: a task stack is two (the stack and its
+// guard page).
+int MappingCount() {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) ++count;
+  return count;
+}
+
+TEST_F(TasksRing, AFreedContextGivesItsStackBack) {
+  trace.clear();
+  passes = 0;
+  StartTask(20000, BackgroundTask);
+  Yield();
+  ASSERT_EQ(passes, 1);
+  // Out of the ring, then freed: the main task alone again.
+  ring.records[0].next = &ring.records[0];
+  ring.count = 1;
+  EXPECT_TRUE(pc::FreeTaskContext(ring.records[1].context));
+  Yield();
+  EXPECT_EQ(passes, 1);
+
+  int before = MappingCount();
+  for (int i = 0; i < 50; ++i) {
+    pc::TaskContext* context = pc::CreateTaskContext(20000, BackgroundTask);
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(pc::FreeTaskContext(context));
+  }
+  EXPECT_LT(MappingCount(), before + 10) << "50 stacks kept would be 100 mappings more";
+
+  struct Case {
+    const char* name;
+    pc::TaskContext* context;
+  } refused[] = {{"null", nullptr}, {"the main context", pc::MainTaskContext()}};
+  for (const Case& c : refused) EXPECT_FALSE(pc::FreeTaskContext(c.context)) << c.name;
 }
 
 }  // namespace

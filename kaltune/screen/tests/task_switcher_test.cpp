@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "pc/interrupts.h"
@@ -109,6 +110,30 @@ TEST_F(TaskSwitcherTest, ATaskThatReturnsOnlyYieldsAfterwards) {
   Yield();
   Yield();
   EXPECT_EQ(bg.log, "RBBB");
+}
+
+int MappingCount() {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) ++count;
+  return count;
+}
+
+// A program started again in the same process (tests, fuzzing) starts its
+// ring again: the stacks of the tasks before go back.
+TEST_F(TaskSwitcherTest, StartingAgainGivesBackTheStacksOfEarlierTasks) {
+  StartTask(20000, CountingTask);
+  Yield();
+  int before = MappingCount();
+  for (int i = 0; i < 50; ++i) {
+    InitTasks();
+    StartTask(20000, CountingTask);
+    Yield();
+  }
+  EXPECT_LT(MappingCount(), before + 10) << "50 stacks kept would be 100 mappings more";
+  EXPECT_EQ(bg.passes, 51);  // each start's task ran once
+  Yield();
+  EXPECT_EQ(bg.passes, 52);
 }
 
 }  // namespace
