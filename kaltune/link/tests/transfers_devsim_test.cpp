@@ -147,10 +147,11 @@ TEST_F(DevsimTransfer, ImagesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
   } cases[] = {
       {1, 6, "128", kTransferNoFitSmall},   // 132 bytes
       {1, 34, "512", kTransferNoFit512},    // 522
+      {5, 28, "512", kTransferNoFit512},    // exactly 512
       {1, 33, "512", kTransferNoFit512},    // 508: fits
       {1, 145, "2048", kTransferNoFit2048}, // 2078
   };
-  cases[2].result = kTransferOk;
+  cases[3].result = kTransferOk;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.size) + " bytes, " + std::to_string(c.channels) + " channels");
     devsim.SetMemory({});

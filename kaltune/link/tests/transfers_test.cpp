@@ -16,6 +16,12 @@
 #include "kaltune/link/serial_driver.h"
 #include "kaltune/link/tests/scripted_device.h"
 #include "kaltune/link/tests/transfer_rig.h"
+#include "kaltune/messages/help_line.h"
+#include "kaltune/screen/keyboard.h"
+#include "kaltune/screen/notice.h"
+#include "kaltune/screen/windows.h"
+#include "pc/bios_keyboard.h"
+#include "pc/testing/headless_harness.h"
 
 namespace kaltune {
 namespace {
@@ -180,6 +186,36 @@ TEST_F(IdentifyTest, AnActionReportsDoneWithinItsPolls) {
   ControlAction(kActionReportSize, kPollsReportSize);
   device.Finish();
   EXPECT_TRUE(device.Heard().empty());
+}
+
+// The result message takes only Esc or Space; Esc also sets escPressed.
+// Afterwards the window, the help line and the cursor are as before the
+// transfer began.
+TEST_F(IdentifyTest, TheResultMessageWaitsForEscOrSpace) {
+  struct Case {
+    const char* keys;
+    bool esc;
+  } cases[] = {{"ab ", false}, {"x\x1b", true}};
+  for (const Case& c : cases) {
+    int depth = HelpDepth();
+    bool cursor = CursorIsOn();
+    PushHelp(kHelpWorking, kHelpWorking);  // as IdentifyAndShow leaves them
+    PushCursor(false);
+    Display(noticeWindow);
+    escPressed = !c.esc;
+    for (const char* k = c.keys; *k; ++k) {
+      if (*k == 27) pc::testing::PushKey("Esc");
+      else pc::testing::PushText(std::string(1, *k));
+    }
+    pc::testing::PushText("z");  // must still wait afterwards
+    ShowResult(kMsgImageRead);
+    EXPECT_EQ(escPressed, c.esc) << c.keys;
+    ASSERT_TRUE(pc::BiosKeyAvailable());
+    EXPECT_EQ(pc::BiosReadKey() & 0xFF, 'z') << "the message ended on another key, or took one too many";
+    EXPECT_EQ(HelpDepth(), depth);
+    EXPECT_EQ(CursorIsOn(), cursor);
+    EXPECT_EQ(TopWindow(), RootWindow());
+  }
 }
 
 }  // namespace
