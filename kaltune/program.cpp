@@ -7,10 +7,13 @@
 #include "kaltune/data/parameter_editor.h"
 #include "kaltune/link/serial_driver.h"
 #include "kaltune/link/transfers.h"
+#include "kaltune/data/frequency_coding.h"
+#include "kaltune/print/print_spooler.h"
 #include "kaltune/screen/task_switcher.h"
+#include "kaltune/shell/file_dialog.h"
 #include "kaltune/shell/main_screen.h"
-#include "kaltune/shell/shell_hooks.h"
 #include "kaltune/messages/messages.h"
+#include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/startup.h"
 #include "kaltune/shell/status_bar.h"
 #include "pc/machine.h"
@@ -29,6 +32,14 @@ void ConnectUnits() {
   shellHooks.setAllMarks = SetAllMarks;
   shellHooks.toggleMark = ToggleMark;
   shellHooks.channelList = ChannelList;
+  // Data files and printing.
+  shellHooks.packFrequencies = PackFrequencies;
+  shellHooks.saveFileDialog = SaveFileDialog;
+  shellHooks.loadCommand = LoadCommand;
+  shellHooks.initPrinterDevice = InitPrinterDevice;
+  shellHooks.initPrintSpooler = InitPrintSpooler;
+  shellHooks.spoolerHasText = SpoolerPrinting;
+  shellHooks.spoolerSendByte = SpoolerStep;
   fieldKeyDispatcher = DispatchFieldKey;
 }
 

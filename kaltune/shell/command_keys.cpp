@@ -52,7 +52,12 @@ void StoreRunReload(void (*command)()) {
 
 void SaveFile() {
   if (shellHooks.saveFileDialog == nullptr || !StoreCurrentChannel()) return;
-  if (shellHooks.packFrequencies != nullptr) shellHooks.packFrequencies(0);
+  // Frequencies that cannot be coded would leave the file with the old
+  // ones: nothing is saved then.
+  if (shellHooks.packFrequencies != nullptr && shellHooks.packFrequencies(0) != 0) {
+    Notice(MessageText(kUnpackableSaveMessage), 1);
+    return;
+  }
   shellHooks.saveFileDialog();  // StoreChannel kept the working copies valid
 }
 

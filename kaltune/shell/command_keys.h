@@ -18,6 +18,7 @@
 namespace kaltune {
 
 constexpr int kSetPoolFullMessage = 112;
+constexpr int kUnpackableSaveMessage = 128;  // F2: the frequencies cannot be coded
 constexpr int kStepToEnd = 300;  // MoveField's jump to the first or last field
 
 void CommandKey(uint8_t key);

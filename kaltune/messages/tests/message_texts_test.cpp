@@ -304,7 +304,8 @@ TEST_F(MessageScreenTest, DoubleUseTitlesShowRightInBothPlaces) {
   // The load failure (60, name, 61) and the configuration write failure (66).
   kaltune::Display(notice);
   kaltune::WinWrite(notice, "\x1b*" + Text(MessageText(60)) + "PHONES.DAT" + Text(MessageText(61)));
-  EXPECT_EQ(Row(11, 15, 46), "The file PHONES.DAT could not be loaded." + std::string(6, ' '));
+  EXPECT_EQ(Row(11, 15, 46), "The file PHONES.DAT" + std::string(27, ' '));
+  EXPECT_EQ(Row(12, 15, 46), "could not be loaded." + std::string(26, ' '));
   kaltune::WinWrite(notice, "\x1b*" + Text(MessageText(66)));
   EXPECT_EQ(Row(11, 15, 35), "The configuration file KALTUNE.CFG ");
   EXPECT_EQ(Row(12, 15, 21), "could not be written.");

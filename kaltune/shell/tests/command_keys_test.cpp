@@ -252,3 +252,21 @@ TEST_F(CommandKeysTest, AChannelThatDoesNotFitIsReportedAndTheCommandDoesNotRun)
 
 }  // namespace
 }  // namespace kaltune
+
+namespace kaltune {
+namespace {
+
+TEST_F(CommandKeysTest, F2SavesNothingWhenTheFrequenciesCannotBeCoded) {
+  shellHooks.packFrequencies = [](int coding) -> uint16_t {
+    Record("pack " + std::to_string(coding));
+    return 1;  // a spread too wide for the offsets
+  };
+  pc::testing::PushKey("Enter");  // the notice waits for a key
+  CommandKey(kKeyF2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"pack 0"}));
+  EXPECT_TRUE(pc::testing::KeysExhausted() == false) << "the notice took the key";
+  EXPECT_FALSE(noticeWindow->shown);
+}
+
+}  // namespace
+}  // namespace kaltune

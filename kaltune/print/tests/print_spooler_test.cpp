@@ -1,0 +1,166 @@
+#include "kaltune/print/print_spooler.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pc/lpt.h"
+#include "pc/testing/temp_dir.h"
+
+namespace kaltune {
+namespace {
+
+const char* const kSinkVariables[3] = {"LPT1", "LPT2", "LPT3"};
+
+class SpoolerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pc::testing::EnterTempDir(&dir, "spooler"));
+    for (const char* v : kSinkVariables) unsetenv(v);
+    pc::ResetPrinters();
+    InitPrintSpooler();
+  }
+  void TearDown() override {
+    pc::ResetPrinters();
+    for (const char* v : kSinkVariables) unsetenv(v);
+    pc::testing::LeaveTempDir(&dir);
+  }
+  // The printer of LPT<n> writes into the file "lpt<n>.out".
+  std::string Attach(int n) {
+    std::string path = dir.path + "/lpt" + std::to_string(n) + ".out";
+    setenv(kSinkVariables[n - 1], path.c_str(), 1);
+    pc::ResetPrinters();
+    return path;
+  }
+  std::string Printed(const std::string& path) {
+    std::vector<uint8_t> bytes = pc::testing::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  void Drain(int maxSteps = 1 << 22) {
+    for (int i = 0; i < maxSteps && SpoolerUnsent() > 0; ++i) SpoolerStep();
+  }
+  pc::testing::TempDir dir;
+};
+
+std::string Pattern(size_t n) {
+  std::string text(n, '\0');
+  for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>(i * 7 + i / 251);
+  return text;
+}
+
+// Each port of the configuration reaches its own printer; every byte value
+// passes unchanged, once, in order.
+TEST_F(SpoolerTest, EveryPortPrintsEveryByteOnce) {
+  struct Case {
+    uint8_t printerPort;
+    int lpt;  // the host printer it reaches
+  } cases[] = {{0, 2}, {1, 1}, {2, 3}, {3, 1}};
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("printerPort " + std::to_string(c.printerPort));
+    std::string path = Attach(c.lpt);
+    std::remove(path.c_str());
+    InitPrintSpooler();
+    ResetSpooler(PrinterPortOf(c.printerPort));
+    SpoolText(all);
+    SpoolText("end");
+    Drain();
+    EXPECT_EQ(Printed(path), all + "end");
+    unsetenv(kSinkVariables[c.lpt - 1]);
+  }
+}
+
+TEST_F(SpoolerTest, StatusGoesToPrintingAtTheFirstStepAndBackAfterTheLastByte) {
+  std::string path = Attach(1);
+  ResetSpooler(0x378);
+  EXPECT_EQ(SpoolerStatus(), kSpoolerIdle);
+  SpoolText("abc");
+  EXPECT_EQ(SpoolerStatus(), kSpoolerIdle) << "only a step notices the text";
+  SpoolerStep();
+  EXPECT_EQ(SpoolerStatus(), kSpoolerPrinting);
+  EXPECT_EQ(Printed(path), "a");
+  SpoolerStep();
+  SpoolerStep();
+  EXPECT_EQ(Printed(path), "abc");
+  EXPECT_EQ(SpoolerStatus(), kSpoolerPrinting) << "the last byte went in this step";
+  SpoolerStep();
+  EXPECT_EQ(SpoolerStatus(), kSpoolerIdle);
+  EXPECT_FALSE(SpoolerPrinting());
+}
+
+// A report far beyond the 16383 bytes of the DOS ring prints whole.
+TEST_F(SpoolerTest, LongTextPrintsWhole) {
+  std::string path = Attach(1);
+  ResetSpooler(0x378);
+  std::string text = Pattern(300000);
+  for (size_t at = 0; at < text.size(); at += 1000) SpoolText(std::string_view(text).substr(at, 1000));
+  EXPECT_FALSE(SpoolerOverflow());
+  EXPECT_EQ(SpoolerUnsent(), text.size());
+  Drain();
+  EXPECT_EQ(Printed(path), text);
+}
+
+TEST_F(SpoolerTest, TextBeyondTheCapacityIsDroppedToTheNextReset) {
+  std::string path = Attach(1);
+  ResetSpooler(0x378);
+  std::string full(kSpoolerCapacity - 1, 'x');
+  SpoolText(full);
+  SpoolText("y");
+  EXPECT_FALSE(SpoolerOverflow()) << "the capacity itself fits";
+  SpoolText("zz");
+  EXPECT_TRUE(SpoolerOverflow());
+  SpoolerStep();  // room again, but the report's tail stays lost
+  SpoolText("w");
+  EXPECT_EQ(SpoolerUnsent(), kSpoolerCapacity - 1);
+  ResetSpooler(0x378);
+  EXPECT_FALSE(SpoolerOverflow());
+  EXPECT_EQ(SpoolerUnsent(), 0u);
+}
+
+// A new report discards what an earlier one has not printed yet.
+TEST_F(SpoolerTest, ResetDiscardsTheUnsentRest) {
+  std::string path = Attach(1);
+  ResetSpooler(0x378);
+  SpoolText("first report");
+  for (int i = 0; i < 5; ++i) SpoolerStep();
+  ResetSpooler(0x378);
+  SpoolText("second");
+  Drain();
+  EXPECT_EQ(Printed(path), "firstsecond");
+}
+
+// No printer attached, or one that failed: the text waits, nothing is
+// lost, the status stays printing; once a printer is there it prints.
+TEST_F(SpoolerTest, PrinterNeverReadyKeepsTheText) {
+  ResetSpooler(0x378);
+  SpoolText("kept");
+  for (int i = 0; i < 1000; ++i) SpoolerStep();
+  EXPECT_EQ(SpoolerUnsent(), 4u);
+  EXPECT_EQ(SpoolerStatus(), kSpoolerPrinting);
+
+  setenv("LPT1", (dir.path + "/no-such-dir/out").c_str(), 1);  // cannot be created
+  pc::ResetPrinters();
+  for (int i = 0; i < 100; ++i) SpoolerStep();
+  EXPECT_EQ(SpoolerUnsent(), 4u);
+
+  std::string path = Attach(1);
+  Drain();
+  EXPECT_EQ(Printed(path), "kept");
+}
+
+// Through the DOS device a printer that is missing loses the bytes (its
+// errors are ignored) and the spooler goes idle.
+TEST_F(SpoolerTest, DosDeviceErrorsAreIgnored) {
+  ResetSpooler(0);
+  SpoolText("lost");
+  for (int i = 0; i < 5; ++i) SpoolerStep();
+  EXPECT_EQ(SpoolerUnsent(), 0u);
+  EXPECT_EQ(SpoolerStatus(), kSpoolerIdle);
+}
+
+}  // namespace
+}  // namespace kaltune
