@@ -618,6 +618,32 @@ int SaveWholeFile(std::string_view name, const std::vector<uint8_t>& bytes) {
   return DoClose(file);
 }
 
+std::string IoResultText(int code) {
+  switch (code) {
+    case kIoOk: return "no error";
+    case kIoFileNotFound: return "file not found";
+    case kIoPathNotFound: return "path not found";
+    case kIoTooManyFiles: return "too many open files";
+    case kIoAccessDenied: return "access denied";
+    case kIoReadError: return "read error or file too short";
+    case kIoDiskFull: return "disk full";
+    case kIoWriteProtected: return "write-protected";
+    case kIoDriveNotReady: return "drive not ready";
+    case kIoWriteFault: return "write fault";
+    default: return "I/O error " + std::to_string(code);
+  }
+}
+
+int MkDir(std::string_view name) {
+  HostName host;
+  if (int code = ResolveName(name, &host)) return code;
+  if (host.leaf.empty()) return kIoPathNotFound;
+  struct stat st;
+  if (host.exists) return stat(host.Path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kIoOk : kIoAccessDenied;
+  if (mkdir(host.Path().c_str(), 0777) == 0) return kIoOk;
+  return MapHostError(errno, HostOp::create);
+}
+
 // ---------------------------------------------------------------------------
 // Directory search
 

@@ -105,6 +105,15 @@ int ReadWholeFile(std::string_view name, std::vector<uint8_t>* bytes, size_t max
 // Saves bytes atomically as name; result code.
 int SaveWholeFile(std::string_view name, const std::vector<uint8_t>& bytes);
 
+// A few words for a result code, for messages that name the problem
+// ("access denied", "disk full"); "I/O error N" for codes without words.
+std::string IoResultText(int code);
+
+// Makes a directory (DOS function 39h) under its upper-case name; result
+// code. One that exists already (in any case) is 0 when it is a directory,
+// 5 when a file has its name.
+int MkDir(std::string_view name);
+
 // Directory search (DOS functions 4Eh/4Fh): mask with * and ?, case-blind,
 // in the current directory or the directory the mask names. Results come
 // in directory order; names as the host has them. Masks follow DOS: name

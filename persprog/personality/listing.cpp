@@ -1,6 +1,7 @@
 #include "persprog/personality/listing.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "pc/crt.h"
 #include "persprog/personality/frequency.h"
@@ -47,88 +48,129 @@ static void WriteAt(int column, int row, const std::string& text) {
   crt::Write(text);
 }
 
-static void WriteRadioLine() {
+std::string ListingRadioLine() {
   std::string line = RadioTypeText(radioType) + ", sp = " + ListingSpacingText(spacingCode);
   if (SecondFamily()) {
     line += ", sw ver ";
     line += swVersion != 0 ? swVersion : ' ';
   }
-  WriteAt(1, kRadioLineRow, line);
+  return line;
+}
+
+static void WriteRadioLine() {
+  WriteAt(1, kRadioLineRow, ListingRadioLine());
   WriteAt(1, kRadioLineRow, "  ");
 }
 
-static void ListChannel(int c) {
+ChannelListing ListingOfChannel(int c) {
   const ChannelRecord& record = channelRecords[c];
   const auto& b = record.bytes;
-  const int row = c + 4;
   const double step = ListingRefStep();
+  ChannelListing out;
   double f = SynthWordToFreqOnStep(record.RxWord(), b[kRecRxOpt], step);
   double r = frequencyPlan.highSideIF ? f - IF_OFFSET : f + IF_OFFSET;
-  WriteRadioLine();
-  WriteAt(1, row, "C " + std::to_string(c));
   if (r > IF_OFFSET) {
     int tone = b[kRecRxOpt] & kOptToneMask;
-    WriteAt(10, row, FixedText(r / 1000000.0, 7, 6) + " ");
-    WriteAt(24, row, ListingToneText(tone));
-    ChannelView[c].rxFreq = r / 1000000.0;
-    ChannelView[c].rxTone = ToneTable[tone];
+    out.rxFreq = FixedText(r / 1000000.0, 7, 6);
+    out.rxTone = ListingToneText(tone);
+    out.rxMHz = r / 1000000.0;
+    out.rxToneValue = ToneTable[tone];
   }
   double t = SynthWordToFreqOnStep(record.TxWord(), b[kRecTxOpt], step);
   if (t > 0) {
     int tone = b[kRecTxOpt] & kOptToneMask;
-    WriteAt(32, row, FixedText(t / 1000000.0, 7, 6));
-    WriteAt(47, row, ListingToneText(tone));
-    ChannelView[c].txFreq = t / 1000000.0;
-    ChannelView[c].txTone = ToneTable[tone];
+    out.txFreq = FixedText(t / 1000000.0, 7, 6);
+    out.txTone = ListingToneText(tone);
+    out.txMHz = t / 1000000.0;
+    out.txToneValue = ToneTable[tone];
+  }
+  return out;
+}
+
+static void ListChannel(int c) {
+  const int row = c + 4;
+  ChannelListing listing = ListingOfChannel(c);
+  WriteRadioLine();
+  WriteAt(1, row, "C " + std::to_string(c));
+  if (!listing.rxFreq.empty()) {
+    WriteAt(10, row, listing.rxFreq + " ");
+    WriteAt(24, row, listing.rxTone);
+    ChannelView[c].rxFreq = listing.rxMHz;
+    ChannelView[c].rxTone = listing.rxToneValue;
+  }
+  if (!listing.txFreq.empty()) {
+    WriteAt(32, row, listing.txFreq);
+    WriteAt(47, row, listing.txTone);
+    ChannelView[c].txFreq = listing.txMHz;
+    ChannelView[c].txTone = listing.txToneValue;
   }
 }
 
-static void WriteOption(int row, const std::string& text) { WriteAt(kOptionColumn, row, text); }
-
-static void WriteExtendedOptionLines() {
+static void AddExtendedOptionLines(std::vector<OptionLine>& lines) {
   const bool scanOn = OptionFlag(kFlagDelayedScan);
-  WriteOption(8, std::string("Delayed Scan ") +
-                     (scanOn ? "= " + QuarterSecondsText(options.scanDelayCode) + " Secs" : "Disabled"));
-  WriteOption(9, std::string("        Wait ") +
-                     (scanOn ? "= " + QuarterSecondsText(options.scanWaitCode) + " Secs" : "Disabled"));
-  WriteOption(10, "Pr Lookback  = " + QuarterSecondsText(options.lookbackCode) + " Secs");
+  lines.push_back({8, std::string("Delayed Scan ") +
+                          (scanOn ? "= " + QuarterSecondsText(options.scanDelayCode) + " Secs" : "Disabled")});
+  lines.push_back({9, std::string("        Wait ") +
+                          (scanOn ? "= " + QuarterSecondsText(options.scanWaitCode) + " Secs" : "Disabled")});
+  lines.push_back({10, "Pr Lookback  = " + QuarterSecondsText(options.lookbackCode) + " Secs"});
 }
 
-static void WritePowerSaveLines() {
+static void AddPowerSaveLines(std::vector<OptionLine>& lines) {
   bool on = options.powerSaveOn;
-  WriteOption(10, "Power Save:");
-  WriteOption(11, std::string(" Rx OFF TIME ") +
-                      (on ? "= " + FixedText(options.rxOffCode * 0.05 + 0.10, 5, 2) + " S" : "Disabled"));
-  WriteOption(12, std::string(" Rx ON  TIME ") +
-                      (on ? "= " + FixedText(options.rxOnCode * 0.01 + 0.05, 5, 2) + " S" : "Disabled"));
-  WriteOption(13, std::string(" DELAY  TIME ") +
-                      (on ? "=  " + std::to_string(options.psDelayCode + 1) + "    S" : "Disabled"));
+  lines.push_back({10, "Power Save:"});
+  lines.push_back({11, std::string(" Rx OFF TIME ") +
+                           (on ? "= " + FixedText(options.rxOffCode * 0.05 + 0.10, 5, 2) + " S" : "Disabled")});
+  lines.push_back({12, std::string(" Rx ON  TIME ") +
+                           (on ? "= " + FixedText(options.rxOnCode * 0.01 + 0.05, 5, 2) + " S" : "Disabled")});
+  lines.push_back({13, std::string(" DELAY  TIME ") +
+                           (on ? "=  " + std::to_string(options.psDelayCode + 1) + "    S" : "Disabled")});
 }
 
-static void WriteOptionLines() {
+std::vector<OptionLine> ListingOptionLines() {
+  std::vector<OptionLine> lines;
   if (OptionFlag(kFlagTxTimer)) {
     // An erased timer byte shows nothing rather than 2550 seconds.
-    if (options.timerTens != 255) WriteOption(5, "Tx Timer  = " + std::to_string(options.timerTens * 10) + " Secs");
+    if (options.timerTens != 255) lines.push_back({5, "Tx Timer  = " + std::to_string(options.timerTens * 10) + " Secs"});
   } else {
-    WriteOption(5, "Tx Timer Disabled");
+    lines.push_back({5, "Tx Timer Disabled"});
   }
-  WriteOption(6, std::string("Delayed TX  ") + EnabledText(OptionFlag(kFlagDelayedTx)));
-  WriteOption(7, std::string("Tx Lockout ") + EnabledText(OptionFlag(kFlagTxLockout)));
+  lines.push_back({6, std::string("Delayed TX  ") + EnabledText(OptionFlag(kFlagDelayedTx))});
+  lines.push_back({7, std::string("Tx Lockout ") + EnabledText(OptionFlag(kFlagTxLockout))});
+  if (extendedOptions) {
+    AddExtendedOptionLines(lines);
+  } else if (swVersion == 'A' || swVersion == 'B') {
+    lines.push_back({8, std::string("Marked Idle ") + EnabledText(OptionFlag(kFlagMarkedIdle))});
+    lines.push_back({9, std::string("Monitor ") + EnabledText(!OptionFlag(kFlagMonitorOff))});
+    if (swVersion == 'A') {
+      lines.push_back({10, std::string("P-save ") + EnabledText(OptionFlag(kFlagPowerSaveOrBand))});
+    } else {
+      AddPowerSaveLines(lines);
+    }
+  }
+  return lines;
+}
+
+// Rows 8..13 are cleared between the fixed rows and the rest, so the lines
+// of an earlier radio family never stay behind.
+static void WriteOptionLines() {
+  std::vector<OptionLine> lines = ListingOptionLines();
+  for (const OptionLine& line : lines)
+    if (line.row < 8) WriteAt(kOptionColumn, line.row, line.text);
   for (int row = 8; row <= 13; ++row) {
     crt::GotoXY(kOptionColumn, row);
     crt::ClrEol();
   }
-  if (extendedOptions) {
-    WriteExtendedOptionLines();
-  } else if (swVersion == 'A' || swVersion == 'B') {
-    WriteOption(8, std::string("Marked Idle ") + EnabledText(OptionFlag(kFlagMarkedIdle)));
-    WriteOption(9, std::string("Monitor ") + EnabledText(!OptionFlag(kFlagMonitorOff)));
-    if (swVersion == 'A') {
-      WriteOption(10, std::string("P-save ") + EnabledText(OptionFlag(kFlagPowerSaveOrBand)));
-    } else {
-      WritePowerSaveLines();
-    }
-  }
+  for (const OptionLine& line : lines)
+    if (line.row >= 8) WriteAt(kOptionColumn, line.row, line.text);
+}
+
+std::string ListingMarks(int c) {
+  int i = c - 1;
+  std::string marks = (options.scanMask >> i & 1) ? "S" : " ";
+  bool p2 = options.priority2On == kPriorityOn && options.priority2Index == i;
+  bool p1 = options.priority1On == kPriorityOn && options.priority1Index == i;
+  marks += p1 ? "P1" : p2 ? "P2" : "  ";
+  return marks;
 }
 
 void PersonalityListing() {
@@ -144,14 +186,7 @@ void PersonalityListing() {
 }
 
 void MarkChannels() {
-  for (int i = 0; i < kChannelCount; ++i) {
-    int row = i + 5;
-    WriteAt(6, row, (options.scanMask >> i & 1) ? "S" : " ");
-    bool p2 = options.priority2On == kPriorityOn && options.priority2Index == i;
-    bool p1 = options.priority1On == kPriorityOn && options.priority1Index == i;
-    WriteAt(7, row, p2 ? "P2" : "  ");
-    if (p1) WriteAt(7, row, "P1");
-  }
+  for (int c = 1; c <= kChannelCount; ++c) WriteAt(6, c + 4, ListingMarks(c));
 }
 
 }  // namespace persprog

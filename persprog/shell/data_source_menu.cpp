@@ -11,6 +11,7 @@
 #include "persprog/personality/options_editor.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/action_menu.h"
+#include "persprog/shell/backup.h"
 #include "persprog/shell/channel_file.h"
 #include "persprog/common/screen.h"
 #include "persprog/common/settings.h"
@@ -74,7 +75,9 @@ bool ReadFromRadio() {
   crt::ClrEol();
   PreparePort();
   ReadImage();
-  return !abortFlag;
+  if (abortFlag) return false;
+  BackupAfterRead();
+  return true;
 }
 
 // A whole image from a file or a blank one: everything is sent on a write.

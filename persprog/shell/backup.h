@@ -1,0 +1,49 @@
+// Backups of what is read from a radio: every image the box delivers is
+// kept as a channel file before the user can change it, so nothing read
+// from a radio is ever lost.
+//
+//   folder   BACKUP beside TRV.INI (the current directory), or the folder
+//            PERSPROG_BACKUP names; PERSPROG_BACKUP=off turns backups off
+//   name     YYMMDDNN.CHN: the date, then a counter of the day (01..99,
+//            then A0..ZZ), so names sort in time order and fit 8.3
+//   content  a channel file as the job saves one: the setup record, the
+//            image read, and "Read from radio DD-MM-YY HH:MM, model M"
+//
+// Callers may rely on: a backup takes the day's next counter after the
+// highest one in the folder, so it replaces no earlier backup; a failed one
+// leaves at most the folder made.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace persprog {
+
+constexpr const char* kBackupVariable = "PERSPROG_BACKUP";
+constexpr const char* kBackupFolder = "BACKUP";
+constexpr const char* kBackupsOff = "off";
+constexpr int kBackupsPerDay = 99 + 26 * 36;
+
+struct BackupOutcome {
+  bool off = false;   // backups turned off: nothing was tried
+  int ioResult = 0;   // 0 saved; else the result code of the step that failed
+  std::string path;   // the file written, or the folder that failed
+};
+
+// The folder backups go into; empty when they are off.
+std::string BackupFolder();
+// The counter text for the n-th backup of a day (1-based), "01".."ZZ";
+// empty above kBackupsPerDay.
+std::string BackupCounter(int n);
+// The inverse; 0 for a text that is no counter.
+int BackupCounterNumber(std::string_view text);
+
+// Saves RawImage with the current setup record as the next backup of
+// today. The record's head is PackSetup's.
+BackupOutcome SaveBackup();
+
+// SaveBackup for the interactive job: a failure is told on row 25 (the
+// job goes on).
+void BackupAfterRead();
+
+}  // namespace persprog
