@@ -4,23 +4,13 @@
 #include <string>
 
 #include "pc/machine.h"
-#include "pc/program_options.h"
-#include "persprog/common/screen.h"
+#include "persprog/shell/command_line.h"
 #include "persprog/shell/main_menu.h"
 
-namespace {
-
-constexpr const char* kUsage =
-    "usage: persprog\n"
-    "       persprog --help | --version\n"
-    "Reads, edits and writes a radio's personality through a programming box\n"
-    "on COM1 or COM2 (set COM1=DEVICE, COM2=DEVICE). See persprog(1).\n";
-
-}  // namespace
-
+// Without arguments the interactive programmer; with them one job of the
+// command line, without the screen.
 int PersprogMain(int argc, char** argv) {
-  int optionsResult = pc::StandardOptions(argc, argv, {"persprog", persprog::kVersionText, kUsage});
-  if (optionsResult != pc::kGoOn) return optionsResult;
+  if (argc > 1) return persprog::RunCommandLine(argc, argv);
   std::string error;
   if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) {
     fprintf(stderr, "persprog: %s\n", error.c_str());

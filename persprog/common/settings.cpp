@@ -20,6 +20,7 @@ std::string fileInfo;
 bool extendedOptions = false;
 bool linkFailed = false;
 bool abortFlag = false;
+bool batchJob = false;
 uint16_t savedCursorShape = 0x0607;
 char comDigit = '1';
 
@@ -114,6 +115,7 @@ void ResetSettings() {
   extendedOptions = false;
   linkFailed = false;
   abortFlag = false;
+  batchJob = false;
   savedCursorShape = 0x0607;
   comDigit = '1';
   snowCheck = false;

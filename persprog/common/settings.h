@@ -70,6 +70,7 @@ extern std::string fileInfo;   // file information text, up to 80 characters
 extern bool extendedOptions;   // from optionLevel at every main menu pass
 extern bool linkFailed;        // the programming box did not answer
 extern bool abortFlag;         // Esc or a failure: unwind to the menu above
+extern bool batchJob;          // a command-line job: no window waits for a key
 extern uint16_t savedCursorShape;  // found at start, restored at exit
 extern char comDigit;          // portIndex + '1', for messages
 

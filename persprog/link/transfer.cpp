@@ -1,5 +1,6 @@
 #include "persprog/link/transfer.h"
 
+#include <cstdio>
 #include <string>
 
 #include "pc/bios_keyboard.h"
@@ -54,8 +55,13 @@ static void WriteAt(int column, int row, const std::string& text) {
   crt::Write(text);
 }
 
-static void Fail() {
-  ShowLinkFailure();
+std::string linkFailureText;
+
+// What went wrong is kept for a job without a screen, which tells it
+// instead of showing the window.
+static void Fail(const std::string& reason) {
+  linkFailureText = reason;
+  if (!batchJob) ShowLinkFailure();
   abortFlag = true;
   linkFailed = true;
 }
@@ -67,7 +73,7 @@ static bool PortUsable() {
   if (state.open) return true;
   ClearRow(kDiagnosticsRow);
   WriteAt(1, kDiagnosticsRow, state.error.substr(0, 79));
-  Fail();
+  Fail("COM" + std::to_string(portIndex + 1) + ": " + state.error);
   return false;
 }
 
@@ -145,6 +151,7 @@ void ReadImage() {
   uint64_t limit = start + ReadTimeLimitMs(setupRecord.bytes[kSetupLineSettings]);
   uint64_t lastByte = start;
   uint64_t nextKeyCheck = start;
+  bool escaped = false;
   while (sent && !ImageComplete(image)) {
     uint64_t now = pc::MachineMs();
     uint16_t status = UartReadStatus(portIndex);
@@ -157,14 +164,18 @@ void ReadImage() {
     }
     if (now >= limit) break;
     if (now >= nextKeyCheck) {
-      if (EscPressed()) break;
+      if ((escaped = EscPressed())) break;
       nextKeyCheck = now + kKeyCheckMs;
     }
   }
   if (ImageComplete(image)) return;
   ClearBody();
   DumpImage();
-  Fail();
+  std::string port = "COM" + std::to_string(portIndex + 1);
+  if (!sent) Fail(port + ": the read frame could not be sent");
+  else if (escaped) Fail(port + ": the read was stopped with Esc");
+  else Fail(port + ": the box sent " + std::to_string(image.received) + " of the " + std::to_string(kImageBytes) +
+            " image bytes of the read frame");
 }
 
 static bool SendWord(uint8_t word, uint8_t low, uint8_t high, unsigned* polls) {
@@ -172,7 +183,11 @@ static bool SendWord(uint8_t word, uint8_t low, uint8_t high, unsigned* polls) {
   return SendFrame(frame) && (ClearRow(kStatusRow), WaitForEtx(frame, polls));
 }
 
+// The frame a failed write stopped at, for the failure text.
+static std::string failedFrame;
+
 static bool WriteChannel(int c) {
+  failedFrame = "the frame of channel " + std::to_string(c);
   WriteAt(9, c + 4, "*");
   Frame frame = {{static_cast<uint8_t>(kFrameChannel + Selector()), static_cast<uint8_t>(c)}};
   for (int i = 0; i < kChannelRecordSize; ++i) frame.bytes[2 + i] = RawImage[kChannelRecordSize * (c - 1) + i];
@@ -184,6 +199,7 @@ static bool WriteChannel(int c) {
   if (!WaitTransmitterEmpty()) return false;
 
   int k = (c + 1) / 2;
+  failedFrame = "the checksum word of channel " + std::to_string(c);
   if (!SendWord(static_cast<uint8_t>(kFirstChecksumWord + k), RawImage[0x5E + 2 * k], RawImage[0x5F + 2 * k], &polls))
     return false;
   WriteAt(1, kStatusRow, " Receiving ETX Chk tim= " + std::to_string(polls));
@@ -192,6 +208,9 @@ static bool WriteChannel(int c) {
 
 static bool WriteOptionBlock() {
   for (int w = kFirstOptionWord; w <= kLastOptionWord; ++w) {
+    char word[8];
+    snprintf(word, sizeof word, "%02Xh", w);
+    failedFrame = std::string("option word ") + word;
     unsigned polls = 0;
     if (!SendWord(static_cast<uint8_t>(w), RawImage[2 * w], RawImage[2 * w + 1], &polls)) return false;
     ClearRow(kStatusRow);
@@ -201,12 +220,16 @@ static bool WriteOptionBlock() {
   return true;
 }
 
+static std::string WriteFailureText() {
+  return "COM" + std::to_string(portIndex + 1) + ": no acknowledgement (ETX) for " + failedFrame;
+}
+
 void WriteImage() {
   if (!PortUsable()) return;
   for (int c = 1; c <= kChannelCount; ++c) {
-    if (channelChanged[c] && !WriteChannel(c)) return Fail();
+    if (channelChanged[c] && !WriteChannel(c)) return Fail(WriteFailureText());
   }
-  if (channelChanged[0] && !WriteOptionBlock()) Fail();
+  if (channelChanged[0] && !WriteOptionBlock()) Fail(WriteFailureText());
 }
 
 void ShowLinkFailure() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "persprog/link/box_replies.h"
 
@@ -41,6 +42,9 @@ unsigned ReadTimeLimitMs(uint8_t lineSettings);
 // that comes after its last byte has left (see box_replies.h). Esc during a
 // read ends it as a link failure.
 void ReadImage();
+// After a failure: the port and the frame it stopped at, in words
+// ("COM1: no acknowledgement (ETX) for the frame of channel 3").
+extern std::string linkFailureText;
 void WriteImage();
 void ShowLinkFailure();
 

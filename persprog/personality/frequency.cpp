@@ -99,6 +99,13 @@ static bool OnGrid(double mhz) {
   return hz % step == 0;
 }
 
+FrequencyCheck CheckChannelFrequency(double mhz) {
+  if (mhz == 0) return FrequencyCheck::cleared;
+  if (!OnGrid(mhz)) return FrequencyCheck::wrongSpacing;
+  if (mhz > frequencyPlan.bandHigh || mhz < frequencyPlan.bandLow) return FrequencyCheck::outOfRange;
+  return FrequencyCheck::ok;
+}
+
 double EnterChannelFrequency(std::string_view kind, int column, int row, double& defaultMHz) {
   constexpr int kFieldWidth = 10;
   constexpr int kDecimals = 6;
@@ -114,11 +121,9 @@ double EnterChannelFrequency(std::string_view kind, int column, int row, double&
     x = RealEntry(prompt, digits, defaultMHz, column, row, kDecimals, frequencyPlan.bandLow,
                   frequencyPlan.bandHigh);
     if (abortFlag) return 0;
-    state = kOutOfRange;
-    if (x == 0) break;
-    if (!OnGrid(x)) state = kWrongSpacing;
-    if (state == kWrongSpacing || x > frequencyPlan.bandHigh || x < frequencyPlan.bandLow) continue;
-    break;
+    FrequencyCheck check = CheckChannelFrequency(x);
+    if (check == FrequencyCheck::ok || check == FrequencyCheck::cleared) break;
+    state = check == FrequencyCheck::wrongSpacing ? kWrongSpacing : kOutOfRange;
   }
   crt::GotoXY(column, row);
   if (digits >= 2) {

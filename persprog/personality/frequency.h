@@ -47,6 +47,12 @@ double SynthWordToFreqOnStep(uint16_t word, uint8_t option, double refStep);
 double RxSynthFrequency(double mhz);
 double TxSynthFrequency(double mhz);
 
+// The channel editor's rule for a typed channel frequency (MHz): 0 clears
+// the field; otherwise it must lie on the reference-step grid and inside
+// the band (off the grid is told first).
+enum class FrequencyCheck { ok, cleared, wrongSpacing, outOfRange };
+FrequencyCheck CheckChannelFrequency(double mhz);
+
 // The frequency dialog of one field ("RX" or "TX") at (column, row):
 // re-asks until the value is in the band and on the grid. Returns MHz, 0
 // when cleared; Enter alone returns (and rewrites) the default; typed

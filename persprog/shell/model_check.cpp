@@ -71,6 +71,23 @@ const ModelRow* FindModel(std::string_view compared) {
   return nullptr;
 }
 
+// What a recognised model settles besides its row: version A for the
+// second family, EEPROM 2, and the record's copies.
+static void CommitModel() {
+  swVersion = (radioType == '3' || radioType == '4') ? 'A' : 0;
+  eepromType = '2';
+  setupRecord.bytes[kSetupModelVariant] = static_cast<uint8_t>(modelVariant);
+  setupRecord.bytes[kSetupSpacingCode] = static_cast<uint8_t>(spacingCode);
+  setupRecord.bytes[kSetupEepromType] = static_cast<uint8_t>(eepromType);
+}
+
+void ApplyModel(const ModelRow& row) {
+  spacingCode = row.spacingCode;
+  modelVariant = row.modelVariant;
+  radioType = row.radioType;
+  CommitModel();
+}
+
 static void RefuseModel(const std::string& typed) {
   AttentionChime();
   ScreenRegion* message = nullptr;
@@ -113,11 +130,7 @@ std::string ModelCheck() {
       continue;
     }
     RestoreRegion(window);
-    swVersion = (radioType == '3' || radioType == '4') ? 'A' : 0;
-    eepromType = '2';
-    setupRecord.bytes[kSetupModelVariant] = static_cast<uint8_t>(modelVariant);
-    setupRecord.bytes[kSetupSpacingCode] = static_cast<uint8_t>(spacingCode);
-    setupRecord.bytes[kSetupEepromType] = static_cast<uint8_t>(eepromType);
+    CommitModel();
     DrawStatusLine();
     return model.shown;
   }

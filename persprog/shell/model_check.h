@@ -25,6 +25,9 @@ NormalisedModel NormaliseModel(std::string_view typed);
 // The table row the compared text matches, or null.
 const ModelRow* FindModel(std::string_view compared);
 
+// Sets what a recognised model sets, as ModelCheck does, without a screen.
+void ApplyModel(const ModelRow& row);
+
 // Asks until a model is recognised or Esc is pressed. On success sets
 // radioType, spacingCode, modelVariant, swVersion ('A' for types '3' and '4',
 // else 0) and eepromType ('2'), copies modelVariant, spacingCode and

@@ -1,5 +1,8 @@
 #include "persprog/shell/setup_file.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "pc/crt.h"
 #include "pc/dos_files.h"
 #include "persprog/screenkit/screenkit.h"
@@ -37,6 +40,17 @@ static bool ReadSetupFile() {
   }
   pc::Close(file);
   pc::IOResult();
+  return true;
+}
+
+bool ReadSetupRecord(SetupRecord* record) {
+  std::vector<uint8_t> bytes;
+  if (pc::ReadWholeFile(kSetupFileName, &bytes, kSetupRecordSize) != 0) return false;
+  if (bytes.size() != kSetupRecordSize) return false;
+  SetupRecord read;
+  std::copy(bytes.begin(), bytes.end(), read.bytes.begin());
+  if (CheckSetupRecord(read, kPortCount)) return false;
+  *record = read;
   return true;
 }
 

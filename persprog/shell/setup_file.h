@@ -2,6 +2,8 @@
 // exit.
 #pragma once
 
+#include "persprog/common/settings.h"
+
 namespace persprog {
 
 constexpr const char* kSetupFileName = "TRV.INI";
@@ -11,6 +13,10 @@ constexpr const char* kSetupFileName = "TRV.INI";
 // CheckSetupRecord calls corrupted shows "Corrupted File!" first. In both
 // cases the defaults are saved (SaveSetupFile).
 void LoadSetupFile();
+
+// TRV.INI's record without a screen and without changing the file: true
+// when it could be read whole and CheckSetupRecord accepts it.
+bool ReadSetupRecord(SetupRecord* record);
 
 // Writes setupRecord to TRV.INI, retrying through DiskErrorBox until it
 // succeeds or the user gives up with Esc. atExit adds the seek to record 0

@@ -1,0 +1,463 @@
+#include "persprog/shell/command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/dos_files.h"
+#include "pc/machine.h"
+#include "persprog/common/screen.h"
+#include "persprog/common/settings.h"
+#include "persprog/link/transfer.h"
+#include "persprog/personality/frequency.h"
+#include "persprog/personality/image.h"
+#include "persprog/personality/listing.h"
+#include "persprog/personality/options_editor.h"
+#include "persprog/shell/action_menu.h"
+#include "persprog/shell/backup.h"
+#include "persprog/shell/channel_file.h"
+#include "persprog/personality/channel_plan_csv.h"
+#include "persprog/shell/model_check.h"
+#include "persprog/shell/setup_file.h"
+#include "radioprog_version.h"
+
+namespace persprog {
+
+namespace {
+
+enum ExitStatus : int { kSucceeded = 0, kFailed = 1, kUsageError = 2 };
+
+constexpr const char* kUsage =
+    "usage: persprog                       the interactive programmer\n"
+    "       persprog --read FILE.CHN [--port COM1|COM2] [--model NUMBER]\n"
+    "       persprog --write FILE.CHN [--serial N] [--port COM1|COM2]\n"
+    "       persprog --show FILE.CHN\n"
+    "       persprog --diff A.CHN B.CHN\n"
+    "       persprog --export-csv FILE.CHN [OUT.csv]\n"
+    "       persprog --import-csv IN.csv FILE.CHN [--model NUMBER]\n"
+    "       persprog --help | --version\n"
+    "Reads, edits and writes a radio's personality through a programming box\n"
+    "on COM1 or COM2 (set COM1=DEVICE, COM2=DEVICE). With arguments one job\n"
+    "runs without the screen; its progress goes to standard error. Exit\n"
+    "status 0 done (--diff: equal), 1 failed (--diff: different), 2 usage.\n"
+    "Images read from a radio are also kept in BACKUP/ (PERSPROG_BACKUP).\n"
+    "See persprog(1).\n";
+
+enum class Command { none, read, write, show, diff, exportCsv, importCsv, help, version };
+
+struct CommandSpec {
+  const char* option;
+  Command command;
+  int fileArgs;      // required file arguments
+  int optionalArgs;  // optional ones after them
+};
+
+constexpr CommandSpec kCommands[] = {
+    {"--read", Command::read, 1, 0},        {"--write", Command::write, 1, 0},
+    {"--show", Command::show, 1, 0},        {"--diff", Command::diff, 2, 0},
+    {"--export-csv", Command::exportCsv, 1, 1}, {"--import-csv", Command::importCsv, 2, 0},
+    {"--help", Command::help, 0, 0},        {"--version", Command::version, 0, 0},
+};
+
+struct Request {
+  Command command = Command::none;
+  std::vector<std::string> files;
+  std::string port;    // "COM1" or "COM2", empty: TRV.INI's
+  std::string model;   // empty: TRV.INI's
+  std::string serial;  // empty: none
+};
+
+// The whole job's state, so a test can run jobs one after another.
+static struct {
+  Request request;
+} cli;
+
+void Say(const std::string& text) { fprintf(stderr, "persprog: %s\n", text.c_str()); }
+
+int UsageError(const std::string& text) {
+  Say(text);
+  fputs(kUsage, stderr);
+  return kUsageError;
+}
+
+const CommandSpec* FindCommand(std::string_view arg) {
+  for (const CommandSpec& spec : kCommands)
+    if (arg == spec.option) return &spec;
+  return nullptr;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// 0 when the arguments make one request; else the usage error's status.
+int ParseArguments(int argc, char** argv, Request* request) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) return false;
+      *out = argv[++i];
+      return true;
+    };
+    if (arg == "--port" || arg == "--model" || arg == "--serial") {
+      std::string* out = arg == "--port" ? &request->port : arg == "--model" ? &request->model : &request->serial;
+      if (!value(out)) return UsageError(std::string(arg) + " needs a value");
+      continue;
+    }
+    const CommandSpec* spec = FindCommand(arg);
+    if (spec == nullptr) return UsageError(arg.starts_with("-") ? "unknown option " + std::string(arg)
+                                                                : "unexpected argument " + std::string(arg));
+    if (request->command != Command::none) return UsageError("one job at a time");
+    request->command = spec->command;
+    int taken = 0;
+    while (taken < spec->fileArgs + spec->optionalArgs && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) {
+      request->files.emplace_back(argv[++i]);
+      ++taken;
+    }
+    if (taken < spec->fileArgs) return UsageError(std::string(arg) + " needs " + std::to_string(spec->fileArgs) +
+                                                  (spec->fileArgs == 1 ? " file" : " files"));
+  }
+  if (request->command == Command::none) return UsageError("no job given");
+  if (!request->port.empty() && request->port != "COM1" && request->port != "COM2")
+    return UsageError("--port takes COM1 or COM2, not " + request->port);
+  bool radioJob = request->command == Command::read || request->command == Command::write;
+  if (!request->port.empty() && !radioJob) return UsageError("--port belongs to --read and --write");
+  if (!request->model.empty() && request->command != Command::read && request->command != Command::importCsv)
+    return UsageError("--model belongs to --read and --import-csv");
+  if (!request->serial.empty()) {
+    if (request->command != Command::write) return UsageError("--serial belongs to --write");
+    if (!AllDigits(request->serial) || request->serial.size() > 10 || std::stoll(request->serial) > 2147483647LL)
+      return UsageError("--serial takes a number of up to 10 digits, at most 2147483647");
+  }
+  return kSucceeded;
+}
+
+// The settings a job runs on: TRV.INI's (or the defaults), then the
+// command line's port and model. False after saying why.
+bool TakeSettings(const Request& request) {
+  if (!ReadSetupRecord(&setupRecord)) setupRecord = DefaultSetupRecord();
+  UnpackSetup();
+  extendedOptions = OptionLevelExtended();
+  if (!request.port.empty()) portIndex = request.port == "COM2" ? 1 : 0;
+  comDigit = static_cast<char>('1' + portIndex);
+  if (!request.model.empty()) {
+    NormalisedModel model = NormaliseModel(request.model);
+    const ModelRow* row = FindModel(model.compared);
+    if (row == nullptr) {
+      Say("\"" + request.model + "\" is not a model number");
+      return false;
+    }
+    ApplyModel(*row);
+    modelNumber = model.shown;
+  }
+  PackSetup();
+  return true;
+}
+
+std::string PortName() {
+  const char* device = getenv(portIndex == 0 ? "COM1" : "COM2");
+  std::string name = "COM" + std::to_string(portIndex + 1);
+  return name + " (" + (device ? device : portIndex == 0 ? "/dev/ttyS0" : "/dev/ttyS1") + ")";
+}
+
+std::string TwoDigits(int n) {
+  char text[4];
+  snprintf(text, sizeof text, "%02d", n % 100);
+  return text;
+}
+
+std::string ReadInformation() {
+  pc::DosDate date = pc::GetDate();
+  pc::DosTime time = pc::GetTime();
+  std::string info = "Read from radio " + TwoDigits(date.day) + "-" + TwoDigits(date.month) + "-" +
+                     TwoDigits(date.year) + " " + TwoDigits(time.hour) + ":" + TwoDigits(time.minute) +
+                     ", model " + modelNumber;
+  return info.substr(0, kFileInfoMax);
+}
+
+// The record of the working settings and RawImage.
+ChannelFileRecord RecordOfImage(const std::string& info) {
+  PackSetup();
+  ChannelFileRecord record;
+  SetChannelFileHead(record, setupRecord);
+  memcpy(record.bytes.data() + kCfImage, RawImage.data(), kCfImageSize);
+  SetChannelFileInfo(record, info);
+  return record;
+}
+
+bool SaveRecord(const std::string& path, const ChannelFileRecord& record) {
+  int code = pc::SaveWholeFile(path, std::vector<uint8_t>(record.bytes.begin(), record.bytes.end()));
+  if (code != 0) Say("cannot save " + path + ": " + pc::IoResultText(code));
+  return code == 0;
+}
+
+// Loads a channel file as the job's "Read File" does: its settings but
+// this machine's port, its image unpacked. False after saying why.
+bool LoadPersonality(const std::string& path, const Request& request) {
+  std::vector<uint8_t> bytes;
+  int code = pc::ReadWholeFile(path, &bytes, kChannelFileRecordSize + 1);
+  if (code != 0) {
+    Say("cannot read " + path + ": " + pc::IoResultText(code));
+    return false;
+  }
+  if (bytes.size() != kChannelFileRecordSize) {
+    Say(path + " is not a channel file: " + std::to_string(bytes.size()) + " bytes, a channel file has " +
+        std::to_string(kChannelFileRecordSize));
+    return false;
+  }
+  ChannelFileRecord record;
+  memcpy(record.bytes.data(), bytes.data(), kChannelFileRecordSize);
+  SetupRecord head = ChannelFileHead(record);
+  if (CheckSetupRecord(head, kPortCount)) {
+    Say(path + " is not a channel file: its settings are corrupted");
+    return false;
+  }
+  if (!TakeSettings(request)) return false;
+  int16_t port = portIndex;
+  setupRecord = head;
+  UnpackSetup();
+  portIndex = port;
+  comDigit = static_cast<char>('1' + portIndex);
+  modelNumber = GetPString(head.bytes.data(), kSetupModelNumber, kSetupModelNumberMax);
+  fileInfo = ChannelFileInfo(record);
+  ResetImage();
+  SetFrequencyPlan();
+  memcpy(RawImage.data(), record.bytes.data() + kCfImage, kCfImageSize);
+  channelChanged.fill(true);
+  UnpackImage();
+  return true;
+}
+
+int ReadJob(const Request& request) {
+  const std::string& path = request.files[0];
+  if (!TakeSettings(request)) return kUsageError;
+  ResetImage();
+  SetFrequencyPlan();
+  fileInfo = kNoFileInformation;
+  Say("reading the radio (model " + modelNumber + ") through the box on " + PortName());
+  PreparePort();
+  ReadImage();
+  if (abortFlag) {
+    Say("read failed: " + linkFailureText);
+    return kFailed;
+  }
+  BackupOutcome backup = SaveBackup();
+  if (!backup.off) {
+    if (backup.ioResult == 0) Say("backup kept as " + backup.path);
+    else Say("backup not saved: " + backup.path + ": " + pc::IoResultText(backup.ioResult));
+  }
+  if (!SaveRecord(path, RecordOfImage(ReadInformation()))) return kFailed;
+  Say("saved " + path);
+  return kSucceeded;
+}
+
+int WriteJob(const Request& request) {
+  const std::string& path = request.files[0];
+  if (!LoadPersonality(path, request)) return kFailed;
+  // As a write from a file without edits: the band flag mended, the other
+  // flags kept as the file has them (the question left with Esc).
+  FixBandFlag();
+  PackImage();
+  if (!request.serial.empty()) Say("radio serial number " + request.serial);
+  Say("writing " + path + " (model " + modelNumber + ") through the box on " + PortName());
+  linkFailed = false;
+  PreparePort();
+  WriteImage();
+  if (linkFailed) {
+    Say("write failed: " + linkFailureText);
+    return kFailed;
+  }
+  Say("written: 16 channels and the option block");
+  return kSucceeded;
+}
+
+// The listing of the loaded personality as lines of text.
+struct PlainListing {
+  std::vector<std::string> head;        // model, radio, file information
+  std::vector<std::string> channels;    // one a channel, 1..16
+  std::vector<std::string> optionLines;
+};
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+std::string ChannelLine(int c) {
+  ChannelListing l = ListingOfChannel(c);
+  std::string line = Padded("C " + std::to_string(c), 6) + Padded(ListingMarks(c), 5);
+  if (l.rxFreq.empty() && l.txFreq.empty()) return line + "not programmed";
+  line += "RX " + Padded(l.rxFreq.empty() ? "-" : l.rxFreq, 12) + Padded(l.rxTone.empty() ? "-" : l.rxTone, 7);
+  line += "TX " + Padded(l.txFreq.empty() ? "-" : l.txFreq, 12) + (l.txTone.empty() ? "-" : l.txTone);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+PlainListing ListingOfLoaded() {
+  PlainListing listing;
+  listing.head.push_back("Model: " + modelNumber);
+  listing.head.push_back("Radio: " + ListingRadioLine());
+  listing.head.push_back(std::string("EEPROM: ") + eepromType);
+  listing.head.push_back("File information: " + fileInfo);
+  for (int c = 1; c <= kChannelCount; ++c) listing.channels.push_back(ChannelLine(c));
+  for (const OptionLine& line : ListingOptionLines()) listing.optionLines.push_back(line.text);
+  return listing;
+}
+
+int ShowJob(const Request& request) {
+  if (!LoadPersonality(request.files[0], request)) return kFailed;
+  PlainListing listing = ListingOfLoaded();
+  for (const std::string& line : listing.head) printf("%s\n", line.c_str());
+  printf("\nChannel Scan RX frequency  tone   TX frequency  tone\n");
+  for (const std::string& line : listing.channels) printf("%s\n", line.c_str());
+  printf("\nOptions:\n");
+  for (const std::string& line : listing.optionLines) printf("  %s\n", line.c_str());
+  return kSucceeded;
+}
+
+// Lines that differ, one list against the other, by place.
+int DiffLines(const char* what, const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  int differences = 0;
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    std::string left = i < a.size() ? a[i] : "(none)";
+    std::string right = i < b.size() ? b[i] : "(none)";
+    if (left == right) continue;
+    ++differences;
+    printf("%s\n  < %s\n  > %s\n", what, left.c_str(), right.c_str());
+  }
+  return differences;
+}
+
+int DiffJob(const Request& request) {
+  if (!LoadPersonality(request.files[0], request)) return kFailed;
+  PlainListing a = ListingOfLoaded();
+  if (!LoadPersonality(request.files[1], request)) return kFailed;
+  PlainListing b = ListingOfLoaded();
+  int differences = DiffLines("settings:", a.head, b.head);
+  for (int c = 0; c < kChannelCount; ++c)
+    differences += DiffLines(("channel " + std::to_string(c + 1) + ":").c_str(), {a.channels[c]}, {b.channels[c]});
+  differences += DiffLines("options:", a.optionLines, b.optionLines);
+  if (differences == 0) Say(request.files[0] + " and " + request.files[1] + " hold the same personality");
+  return differences == 0 ? kSucceeded : kFailed;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  if (path.empty()) {
+    fwrite(text.data(), 1, text.size(), stdout);
+    return true;
+  }
+  FILE* out = fopen(path.c_str(), "wb");
+  bool ok = out != nullptr && fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (out != nullptr && fclose(out) != 0) ok = false;
+  if (!ok) Say("cannot write " + path + ": " + strerror(errno));
+  return ok;
+}
+
+int ExportJob(const Request& request) {
+  if (!LoadPersonality(request.files[0], request)) return kFailed;
+  std::string out = request.files.size() > 1 ? request.files[1] : "";
+  std::string csv = ChannelPlanCsv();
+  if (!WriteText(out, csv)) return kFailed;
+  size_t lines = 0;
+  for (char c : csv) lines += c == '\n';
+  if (!out.empty()) Say("exported " + std::to_string(lines - 1) + " programmed channels to " + out);
+  return kSucceeded;
+}
+
+bool ReadText(const std::string& path, std::string* text) {
+  std::vector<uint8_t> bytes;
+  int code = pc::ReadWholeFile(path, &bytes, 1 << 20);
+  if (code != 0) {
+    Say("cannot read " + path + ": " + pc::IoResultText(code));
+    return false;
+  }
+  text->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+int ImportJob(const Request& request) {
+  const std::string& csvPath = request.files[0];
+  const std::string& path = request.files[1];
+  std::string csv;
+  if (!ReadText(csvPath, &csv)) return kFailed;
+  std::vector<uint8_t> existing;
+  bool fresh = pc::ReadWholeFile(path, &existing, 1) == pc::kIoFileNotFound;
+  if (fresh) {
+    if (request.model.empty()) {
+      Say(path + " does not exist: give --model NUMBER for the radio of a new channel file");
+      return kFailed;
+    }
+    if (!TakeSettings(request)) return kUsageError;
+    ResetImage();
+    SetFrequencyPlan();
+    RawImage.fill(0xFF);
+    channelChanged.fill(true);
+    UnpackImage();
+    fileInfo = "Imported from " + csvPath;
+  } else {
+    if (!request.model.empty()) {
+      Say("--model is for a new channel file; " + path + " brings its own radio");
+      return kUsageError;
+    }
+    if (!LoadPersonality(path, request)) return kFailed;
+  }
+  CsvProblem problem;
+  if (!ImportChannelPlanCsv(csv, &problem)) {
+    Say(csvPath + ": row " + std::to_string(problem.row) + ", column " + problem.column + ": " + problem.reason +
+        "; nothing imported");
+    return kFailed;
+  }
+  PackImage();
+  if (!SaveRecord(path, RecordOfImage(fileInfo.substr(0, kFileInfoMax)))) return kFailed;
+  Say("imported " + csvPath + " into " + path);
+  return kSucceeded;
+}
+
+int RunRequest(const Request& request) {
+  switch (request.command) {
+    case Command::read: return ReadJob(request);
+    case Command::write: return WriteJob(request);
+    case Command::show: return ShowJob(request);
+    case Command::diff: return DiffJob(request);
+    case Command::exportCsv: return ExportJob(request);
+    case Command::importCsv: return ImportJob(request);
+    default: return kUsageError;
+  }
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+  cli.request = Request{};
+  if (int status = ParseArguments(argc, argv, &cli.request)) return status;
+  if (cli.request.command == Command::help) {
+    fputs(kUsage, stdout);
+    return kSucceeded;
+  }
+  if (cli.request.command == Command::version) {
+    printf("persprog %s (radioprog %s)\n", kVersionText, RADIOPROG_VERSION);
+    return kSucceeded;
+  }
+  std::string error;
+  pc::MachineOptions machine;
+  machine.display = pc::DisplayKind::headless;
+  if (!pc::StartMachine(argc, argv, machine, &error)) {
+    Say(error);
+    return kFailed;
+  }
+  ResetSettings();
+  batchJob = true;
+  int status = RunRequest(cli.request);
+  batchJob = false;
+  pc::StopMachine();
+  return status;
+}
+
+}  // namespace persprog
