@@ -109,10 +109,14 @@ BackupOutcome SaveBackup() {
   return outcome;
 }
 
-void BackupAfterRead() {
+std::string BackupAfterRead() {
   BackupOutcome outcome = SaveBackup();
-  if (outcome.off || outcome.ioResult == 0) return;
-  std::string text = "Backup not saved: " + outcome.path + ": " + pc::IoResultText(outcome.ioResult);
+  if (outcome.off || outcome.ioResult == 0) return "";
+  return "Backup not saved: " + outcome.path + ": " + pc::IoResultText(outcome.ioResult);
+}
+
+void ShowBackupProblem(const std::string& text) {
+  if (text.empty()) return;
   pc::crt::GotoXY(1, kDiagnosticsRow);
   pc::crt::ClrEol();
   pc::crt::Write(text.substr(0, 79));

@@ -42,8 +42,10 @@ int BackupCounterNumber(std::string_view text);
 // today. The record's head is PackSetup's.
 BackupOutcome SaveBackup();
 
-// SaveBackup for the interactive job: a failure is told on row 25 (the
-// job goes on).
-void BackupAfterRead();
+// SaveBackup for the interactive job: the text row 25 shows for a failure
+// (the job goes on), empty when the backup was kept or backups are off.
+std::string BackupAfterRead();
+// Writes such a text on row 25.
+void ShowBackupProblem(const std::string& text);
 
 }  // namespace persprog

@@ -151,7 +151,7 @@ bool TakeSettings(const Request& request) {
     NormalisedModel model = NormaliseModel(request.model);
     const ModelRow* row = FindModel(model.compared);
     if (row == nullptr) {
-      Say("\"" + request.model + "\" is not a model number");
+      UsageError("\"" + request.model + "\" is not a model number");
       return false;
     }
     ApplyModel(*row);

@@ -29,6 +29,7 @@ enum SourceRow { kRowReadEeprom = 1, kRowReadFile = 2, kRowStartEmpty = 3, kRowE
 static struct {
   int16_t portIndex = 0;
   bool snowCheck = false;
+  std::string backupProblem;  // shown on row 25 once the listing is drawn
 } job;
 
 int PickSource() {
@@ -76,7 +77,7 @@ bool ReadFromRadio() {
   PreparePort();
   ReadImage();
   if (abortFlag) return false;
-  BackupAfterRead();
+  job.backupProblem = BackupAfterRead();
   return true;
 }
 
@@ -137,6 +138,7 @@ void DataSourceMenu() {
   CenterText(kModelRow, modelNumber);
   job.portIndex = portIndex;
   job.snowCheck = snowCheck;
+  job.backupProblem.clear();
   ClearBody();
 
   int source = PickSource();
@@ -152,6 +154,8 @@ void DataSourceMenu() {
   UnpackImage();
   ShowFileInformation(fileInfo);
   PersonalityListing();
+  // Over the radio line, which the next listing brings back.
+  ShowBackupProblem(job.backupProblem);
   if (source == kRowReadEeprom) ReportChecksumErrors();
   FixBandFlag();
   CheckFlagsForType();

@@ -260,6 +260,13 @@ TEST_F(JobE2e, ReadChangeOneChannelAndWriteSendsOnlyThatChannelAndItsChecksum) {
   ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
   EXPECT_NE(Row(9).find("150.500000"), std::string::npos) << Screen();  // channel 5 as read
   EXPECT_NE(Row(24).find("No File Information"), std::string::npos);
+  // What was read is kept before anything can change it.
+  std::vector<fs::path> backups;
+  for (const auto& entry : fs::directory_iterator(dir_ + "/BACKUP")) backups.push_back(entry.path());
+  ASSERT_EQ(backups.size(), 1u);
+  Bytes backup = ReadBytes(backups[0]);
+  ASSERT_EQ(backup.size(), 436u);
+  EXPECT_EQ(Bytes(backup.begin() + 95, backup.begin() + 95 + kHalf), before);
   ChangeChannel(5, "151.000", "156.000");
   FinishEditing("Workshop test");
   WriteWithSerial("4711");
@@ -292,6 +299,18 @@ TEST_F(JobE2e, ReadChangeOneChannelAndWriteSendsOnlyThatChannelAndItsChecksum) {
   // The other EEPROM was not touched.
   Bytes file = ReadBytes(eeprom_);
   EXPECT_EQ(Bytes(file.begin(), file.begin() + kHalf), before);
+}
+
+TEST_F(JobE2e, ABackupThatCannotBeWrittenIsToldOnRow25AndTheJobGoesOn) {
+  WriteBytes(eeprom_, BoxFile(ProgrammedImage()));
+  WriteBytes(dir_ + "/BACKUP", {1});  // a file where the folder would be
+  StartBox();
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("1");
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  EXPECT_NE(Row(25).find("Backup not saved: BACKUP: access denied"), std::string::npos) << Screen();
+  EXPECT_NE(Row(9).find("150.500000"), std::string::npos) << Screen();
 }
 
 TEST_F(JobE2e, StartEmptyWritesAllSixteenChannelsAndTheOptionBlock) {
@@ -353,6 +372,7 @@ TEST_F(JobE2e, SilentBoxIsReportedAndTheJobEndsAtTheSetupMenu) {
   Keys({"Enter"});
   ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
   EXPECT_NE(Screen().find("4.  Exit"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ + "/BACKUP")) << "a failed read leaves no backup";
 }
 
 TEST_F(JobE2e, MissingDeviceIsNamedThenTheWriteIsSavedReloadedAndWritten) {

@@ -1,0 +1,348 @@
+// The command line as a workshop script uses it: the real binary against
+// boxsim on a pseudo-terminal, with its exit status, standard error and the
+// files it leaves (the channel file, the backups, the box's EEPROM).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pc/testing/temp_dir.h"
+#include "persprog/common/settings.h"
+#include "persprog/personality/frequency.h"
+#include "persprog/personality/image.h"
+#include "persprog/shell/channel_file.h"
+
+namespace fs = std::filesystem;
+namespace pt = pc::testing;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::string BinPath(const char* name) {
+  const char* bin = getenv("BIN_DIR");
+  return std::string(bin ? bin : ".") + "/" + name;
+}
+
+std::string Slurp(const std::string& path) {
+  Bytes b = pt::ReadFileBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+struct JobRun {
+  int status = -1;
+  std::string out, err;
+  double seconds = 0;
+};
+
+// A radio's EEPROM as a workshop finds it: 16 channels from 150.1 MHz,
+// each checksum right, an option block that is not erased.
+Bytes ProgrammedImage() {
+  persprog::radioType = '1';
+  persprog::spacingCode = '3';
+  persprog::modelVariant = '1';
+  persprog::SetFrequencyPlan();
+  Bytes image(128, 0);
+  for (int c = 1; c <= 16; ++c) {
+    persprog::ChannelRecord r;
+    r.SetRxWord(persprog::FreqToSynthWord(persprog::RxSynthFrequency(150.0 + 0.1 * c), r.bytes[2]));
+    r.SetTxWord(persprog::FreqToSynthWord(persprog::TxSynthFrequency(150.0 + 0.1 * c), r.bytes[5]));
+    for (int i = 0; i < 6; ++i) image[6 * (c - 1) + i] = r.bytes[i];
+    image[0x5F + c] = persprog::ChannelChecksum(r);
+  }
+  image[0x76] = 3;
+  image[0x77] = 0x30;
+  return image;
+}
+
+// A channel file of that image for an RK400 132-174 MHz radio, EEPROM 2.
+Bytes ChannelFile(const Bytes& image, const std::string& info) {
+  persprog::ChannelFileRecord record;
+  persprog::SetupRecord head = persprog::DefaultSetupRecord();
+  head.bytes[persprog::kSetupEepromType] = '2';
+  persprog::PutPString(head.bytes.data(), persprog::kSetupModelNumber, persprog::kSetupModelNumberMax, "8240SX");
+  persprog::SetChannelFileHead(record, head);
+  std::copy(image.begin(), image.end(), record.bytes.begin() + persprog::kCfImage);
+  std::fill(record.bytes.begin() + persprog::kCfImage + 128, record.bytes.begin() + persprog::kCfFileInfo, 0xFF);
+  persprog::SetChannelFileInfo(record, info);
+  return Bytes(record.bytes.begin(), record.bytes.end());
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(BinPath("persprog")));
+    ASSERT_TRUE(fs::exists(BinPath("boxsim")));
+    char dir[] = "/tmp/persprog-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    link_ = dir_ + "/COM1";
+    eeprom_ = dir_ + "/eeprom.bin";
+  }
+  void TearDown() override {
+    StopBox();
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  void StartBox(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {BinPath("boxsim"), "--link", link_, "--eeprom", eeprom_};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::string log = dir_ + "/boxsim.log";
+    boxPid_ = fork();
+    if (boxPid_ == 0) {
+      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && !fs::exists(link_); ++i) usleep(10000);
+    ASSERT_TRUE(fs::exists(link_)) << Slurp(log);
+  }
+  void StopBox() {
+    if (boxPid_ <= 0) return;
+    kill(boxPid_, SIGTERM);
+    waitpid(boxPid_, nullptr, 0);
+    boxPid_ = -1;
+  }
+  Bytes Eeprom(int selector) {
+    Bytes file = pt::ReadFileBytes(eeprom_);
+    if (file.size() < 256) return {};
+    return Bytes(file.begin() + selector * 128, file.begin() + (selector + 1) * 128);
+  }
+
+  // persprog with args in the test's directory, without a terminal.
+  JobRun Persprog(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    std::string out = dir_ + "/out.txt", err = dir_ + "/err.txt";
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(127);
+      int in = open("/dev/null", O_RDONLY);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(o, 1);
+      dup2(e, 2);
+      setenv("COM1", link_.c_str(), 1);
+      unsetenv("PERSPROG_BACKUP");
+      for (const std::string& kv : env) putenv(strdup(kv.c_str()));
+      args.insert(args.begin(), BinPath("persprog"));
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    JobRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = Slurp(out);
+    run.err = Slurp(err);
+    return run;
+  }
+  std::vector<std::string> Backups(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_, link_, eeprom_;
+  pid_t boxPid_ = -1;
+};
+
+TEST_F(CommandLine, ReadSavesTheChannelFileAndABackupOfEachRead) {
+  Bytes image = ProgrammedImage();
+  Bytes both(image);
+  both.insert(both.end(), image.begin(), image.end());
+  ASSERT_TRUE(pt::WriteFileBytes(eeprom_, both));
+  StartBox();
+  JobRun run = Persprog({"--read", "radio.chn", "--model", "8240SX"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Bytes saved = pt::ReadFileBytes(dir_ + "/RADIO.CHN");
+  ASSERT_EQ(saved.size(), 436u) << run.err;
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), saved.begin() + persprog::kCfImage));
+  EXPECT_NE(run.err.find("saved radio.chn"), std::string::npos) << run.err;
+
+  // A second read in the same minute gets the next name; both are
+  // channel files the job can load, saying when and from which model.
+  ASSERT_EQ(Persprog({"--read", "again.chn", "--model", "8240SX"}).status, 0);
+  std::vector<std::string> backups = Backups(dir_ + "/BACKUP");
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0].substr(6), "01.CHN");
+  EXPECT_EQ(backups[1].substr(6), "02.CHN");
+  EXPECT_EQ(backups[0].substr(0, 6), backups[1].substr(0, 6));
+  persprog::ChannelFileRecord record;
+  Bytes backup = pt::ReadFileBytes(dir_ + "/BACKUP/" + backups[0]);
+  ASSERT_EQ(backup.size(), 436u);
+  std::copy(backup.begin(), backup.end(), record.bytes.begin());
+  std::string info = persprog::ChannelFileInfo(record);
+  EXPECT_EQ(info.rfind("Read from radio ", 0), 0u) << info;
+  EXPECT_NE(info.find("8240SX"), std::string::npos) << info;
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), backup.begin() + persprog::kCfImage));
+}
+
+TEST_F(CommandLine, ABackupThatCannotBeWrittenDoesNotStopTheJob) {
+  StartBox();
+  // A file where the folder would be: the folder cannot be made, even by root.
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/blocked", {1}));
+  JobRun run = Persprog({"--read", "radio.chn"}, {"PERSPROG_BACKUP=" + dir_ + "/blocked"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("backup not saved: " + dir_ + "/blocked: access denied"), std::string::npos) << run.err;
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/RADIO.CHN").size(), 436u);
+
+  JobRun off = Persprog({"--read", "second.chn"}, {"PERSPROG_BACKUP=off"});
+  EXPECT_EQ(off.status, 0) << off.err;
+  EXPECT_FALSE(fs::exists(dir_ + "/BACKUP"));
+  EXPECT_EQ(off.err.find("backup"), std::string::npos) << off.err;
+}
+
+TEST_F(CommandLine, WriteSendsTheWholeFileToTheBox) {
+  Bytes image = ProgrammedImage();
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/PLAN.CHN", ChannelFile(image, "bench 2")));
+  StartBox();
+  JobRun run = Persprog({"--write", "plan.chn", "--serial", "123456"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Eeprom(1), image) << run.err;  // EEPROM 2 of the file's settings
+  EXPECT_NE(run.err.find("radio serial number 123456"), std::string::npos) << run.err;
+}
+
+TEST_F(CommandLine, AFailedJobEndsWithOneAndSaysWhereItStopped) {
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/PLAN.CHN", ChannelFile(ProgrammedImage(), "")));
+  StartBox({"--silent"});
+  JobRun read = Persprog({"--read", "radio.chn"});
+  EXPECT_EQ(read.status, 1);
+  EXPECT_NE(read.err.find("read failed: COM1: the box sent 0 of the 128 image bytes"), std::string::npos) << read.err;
+  EXPECT_FALSE(fs::exists(dir_ + "/RADIO.CHN"));
+  EXPECT_LT(read.seconds, 10.0);
+  JobRun write = Persprog({"--write", "plan.chn"});
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.err.find("write failed: COM1: no acknowledgement (ETX) for the frame of channel 1"),
+            std::string::npos)
+      << write.err;
+  EXPECT_LT(write.seconds, 10.0);
+
+  JobRun missing = Persprog({"--write", "nothere.chn"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read nothere.chn: file not found"), std::string::npos) << missing.err;
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/SHORT.CHN", Bytes(100, 0)));
+  JobRun shortFile = Persprog({"--show", "short.chn"});
+  EXPECT_EQ(shortFile.status, 1);
+  EXPECT_NE(shortFile.err.find("is not a channel file"), std::string::npos) << shortFile.err;
+  JobRun noPort = Persprog({"--read", "x.chn"}, {"COM1=" + dir_ + "/no-such-port"});
+  EXPECT_EQ(noPort.status, 1);
+  EXPECT_NE(noPort.err.find("read failed: COM1: "), std::string::npos) << noPort.err;
+  EXPECT_NE(noPort.err.find("no-such-port"), std::string::npos) << noPort.err;
+}
+
+TEST_F(CommandLine, UsageErrorsEndWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--read"},
+      {"--read", "a.chn", "b.chn"},
+      {"--read", "a.chn", "--port", "COM3"},
+      {"--read", "a.chn", "--model", "NOSUCHMODEL"},
+      {"--write", "a.chn", "--serial", "12a"},
+      {"--write", "a.chn", "--serial", "2147483648"},
+      {"--show", "a.chn", "--read", "b.chn"},
+      {"--diff", "a.chn"},
+      {"--show", "a.chn", "--serial", "5"},
+      {"plain"},
+  };
+  for (const auto& args : cases) {
+    JobRun run = Persprog(args);
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    EXPECT_EQ(run.status, 2) << shown << run.err;
+    EXPECT_NE(run.err.find("usage: persprog"), std::string::npos) << shown << run.err;
+    EXPECT_TRUE(run.out.empty()) << shown;
+  }
+  JobRun help = Persprog({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--import-csv"), std::string::npos);
+  EXPECT_TRUE(help.err.empty());
+  JobRun version = Persprog({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("persprog V4.30", 0), 0u) << version.out;
+}
+
+TEST_F(CommandLine, ShowListsAndDiffComparesInTheListingsWords) {
+  Bytes image = ProgrammedImage();
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/A.CHN", ChannelFile(image, "first")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/SAME.CHN", ChannelFile(image, "first")));
+  Bytes changed = image;
+  persprog::ChannelRecord r;  // channel 3 moved to 160.0 MHz with a 67.0 Hz tone sent
+  r.SetRxWord(persprog::FreqToSynthWord(persprog::RxSynthFrequency(160.0), r.bytes[2]));
+  r.SetTxWord(persprog::FreqToSynthWord(persprog::TxSynthFrequency(160.0), r.bytes[5]));
+  r.bytes[5] = uint8_t(r.bytes[5] + 1);
+  for (int i = 0; i < 6; ++i) changed[12 + i] = r.bytes[i];
+  changed[0x5F + 3] = persprog::ChannelChecksum(r);
+  changed[0x73] = 6;     // transmit timer 60 s
+  changed[0x72] = 0x20;  // and on
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/B.CHN", ChannelFile(changed, "first")));
+
+  JobRun show = Persprog({"--show", "a.chn"});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("Model: 8240SX"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("C 1        RX 150.100000  off    TX 150.100000  off"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("C 16       RX 151.600000  off    TX 151.600000  off"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Tx Timer Disabled"), std::string::npos) << show.out;
+
+  JobRun equal = Persprog({"--diff", "a.chn", "same.chn"});
+  EXPECT_EQ(equal.status, 0) << equal.err;
+  EXPECT_TRUE(equal.out.empty()) << equal.out;
+  JobRun differ = Persprog({"--diff", "a.chn", "b.chn"});
+  EXPECT_EQ(differ.status, 1) << differ.err;
+  EXPECT_NE(differ.out.find("channel 3:\n  < C 3        RX 150.300000  off    TX 150.300000  off\n"
+                            "  > C 3        RX 160.000000  off    TX 160.000000  67.0\n"),
+            std::string::npos)
+      << differ.out;
+  EXPECT_NE(differ.out.find("  < Tx Timer Disabled\n  > Tx Timer  = 60 Secs\n"), std::string::npos) << differ.out;
+  EXPECT_EQ(differ.out.find("channel 4:"), std::string::npos) << differ.out;
+}
+
+TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
+  Bytes image = ProgrammedImage();
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/A.CHN", ChannelFile(image, "plan")));
+  JobRun out = Persprog({"--export-csv", "a.chn", "plan.csv"});
+  ASSERT_EQ(out.status, 0) << out.err;
+  EXPECT_NE(out.err.find("exported 16 programmed channels"), std::string::npos) << out.err;
+  Bytes before = pt::ReadFileBytes(dir_ + "/A.CHN");
+  JobRun in = Persprog({"--import-csv", "plan.csv", "a.chn"});
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/A.CHN"), before);
+
+  JobRun fresh = Persprog({"--import-csv", "plan.csv", "new.chn"});
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_NE(fresh.err.find("--model"), std::string::npos) << fresh.err;
+  ASSERT_EQ(Persprog({"--import-csv", "plan.csv", "new.chn", "--model", "8240SX"}).status, 0);
+  JobRun diff = Persprog({"--diff", "a.chn", "new.chn"});
+  EXPECT_NE(diff.out.find("settings:"), std::string::npos) << diff.out;  // file information differs
+  EXPECT_EQ(diff.out.find("channel"), std::string::npos) << diff.out;
+
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/bad.csv", {'L', 'o', 'c', 'a', 't', 'i', 'o', 'n', ',', 'F', 'r', 'e', 'q',
+                                                     'u', 'e', 'n', 'c', 'y', '\n', '1', ',', '9', '9', '\n'}));
+  JobRun bad = Persprog({"--import-csv", "bad.csv", "a.chn"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.csv: row 2, column Frequency: receive frequency 99.000000 MHz is outside the band"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/A.CHN"), before);
+}
+
+}  // namespace
