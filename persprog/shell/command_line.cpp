@@ -248,6 +248,13 @@ int ReadJob(const Request& request) {
     Say("read failed: " + linkFailureText);
     return kFailed;
   }
+  UnpackImage();
+  if (uint16_t wrong = ChecksumMismatches()) {
+    std::string channels;
+    for (int c = 1; c <= kChannelCount; ++c)
+      if (wrong >> (c - 1) & 1) channels += (channels.empty() ? "" : ", ") + std::to_string(c);
+    Say("the checksum does not match on channel(s) " + channels + " (kept as read)");
+  }
   BackupOutcome backup = SaveBackup();
   if (!backup.off) {
     if (backup.ioResult == 0) Say("backup kept as " + backup.path);

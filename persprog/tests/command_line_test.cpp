@@ -168,12 +168,14 @@ class CommandLine : public ::testing::Test {
 
 TEST_F(CommandLine, ReadSavesTheChannelFileAndABackupOfEachRead) {
   Bytes image = ProgrammedImage();
+  image[0x5F + 7] ^= 1;  // another bench's channel 7: its checksum is off
   Bytes both(image);
   both.insert(both.end(), image.begin(), image.end());
   ASSERT_TRUE(pt::WriteFileBytes(eeprom_, both));
   StartBox();
   JobRun run = Persprog({"--read", "radio.chn", "--model", "8240SX"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("the checksum does not match on channel(s) 7 (kept as read)"), std::string::npos) << run.err;
   Bytes saved = pt::ReadFileBytes(dir_ + "/RADIO.CHN");
   ASSERT_EQ(saved.size(), 436u) << run.err;
   EXPECT_TRUE(std::equal(image.begin(), image.end(), saved.begin() + persprog::kCfImage));
