@@ -74,9 +74,12 @@ void DrawStatusBar() {
   StatusText(kStatusMode300, 4, mode300 ? kMode300Text : "");
 }
 
+// Every run starts as the first did: a tick left over from an earlier run
+// would hold back the first clock refresh until the tick changes.
 void ResetStatusClock() {
   bar.lastMinute = kNothingShown;
   bar.lastSecond = kNothingShown;
+  bar.lastTick = 0;
 }
 
 void BackgroundPass() {
