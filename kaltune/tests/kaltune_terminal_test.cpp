@@ -101,8 +101,13 @@ TEST_F(KaltuneTerminalTest, StartsInAnEmptyDirectoryKeepsItsSetupAndLeavesCleanl
   EXPECT_EQ(testing::ReadBytes(dir_ + "/KALTUNE.CFG"), std::vector<uint8_t>(kConfigFileBytes, 0))
       << "a new configuration is written before the main screen shows";
 
-  // The clock runs.
+  // The clock runs. It comes with the first wait for a key, which may
+  // follow the windows' first showing by a refresh of the terminal.
   std::string clock = ClockOnScreen(session_);
+  for (int i = 0; i < 40 && (clock.size() != 8 || clock[2] != ':'); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    clock = ClockOnScreen(session_);
+  }
   ASSERT_EQ(clock.size(), 8u) << pt::TmuxCapture(session_);
   EXPECT_EQ(clock[2], ':');
   bool moved = false;
