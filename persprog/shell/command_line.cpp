@@ -49,14 +49,14 @@ constexpr const char* kUsage =
 
 enum class Command { none, read, write, show, diff, exportCsv, importCsv, help, version };
 
-struct CommandSpec {
+struct CommandRow {
   const char* option;
   Command command;
   int fileArgs;      // required file arguments
   int optionalArgs;  // optional ones after them
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {"--read", Command::read, 1, 0},        {"--write", Command::write, 1, 0},
     {"--show", Command::show, 1, 0},        {"--diff", Command::diff, 2, 0},
     {"--export-csv", Command::exportCsv, 1, 1}, {"--import-csv", Command::importCsv, 2, 0},
@@ -84,9 +84,9 @@ int UsageError(const std::string& text) {
   return kUsageError;
 }
 
-const CommandSpec* FindCommand(std::string_view arg) {
-  for (const CommandSpec& spec : kCommands)
-    if (arg == spec.option) return &spec;
+const CommandRow* FindCommand(std::string_view arg) {
+  for (const CommandRow& row : kCommands)
+    if (arg == row.option) return &row;
   return nullptr;
 }
 
@@ -111,18 +111,18 @@ int ParseArguments(int argc, char** argv, Request* request) {
       if (!value(out)) return UsageError(std::string(arg) + " needs a value");
       continue;
     }
-    const CommandSpec* spec = FindCommand(arg);
-    if (spec == nullptr) return UsageError(arg.starts_with("-") ? "unknown option " + std::string(arg)
+    const CommandRow* row = FindCommand(arg);
+    if (row == nullptr) return UsageError(arg.starts_with("-") ? "unknown option " + std::string(arg)
                                                                 : "unexpected argument " + std::string(arg));
     if (request->command != Command::none) return UsageError("one job at a time");
-    request->command = spec->command;
+    request->command = row->command;
     int taken = 0;
-    while (taken < spec->fileArgs + spec->optionalArgs && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) {
+    while (taken < row->fileArgs + row->optionalArgs && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) {
       request->files.emplace_back(argv[++i]);
       ++taken;
     }
-    if (taken < spec->fileArgs) return UsageError(std::string(arg) + " needs " + std::to_string(spec->fileArgs) +
-                                                  (spec->fileArgs == 1 ? " file" : " files"));
+    if (taken < row->fileArgs) return UsageError(std::string(arg) + " needs " + std::to_string(row->fileArgs) +
+                                                  (row->fileArgs == 1 ? " file" : " files"));
   }
   if (request->command == Command::none) return UsageError("no job given");
   if (!request->port.empty() && request->port != "COM1" && request->port != "COM2")
