@@ -1,7 +1,8 @@
 // The editor in a real terminal (tmux) with the message file the build
 // compiled: values typed into fields of several groups, the screen then
 // compared character by character with a checked-in one, and the channel
-// list's insert, browse and delete.
+// list's insert, browse, renumbering and delete; frequencies and tones
+// typed and checked.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -163,12 +164,46 @@ TEST_F(EditorTerminalTest, TheChannelListInsertsBrowsesAndDeletes) {
   // Browsing: the editor's channel window shows channel 2 in its title.
   Send({"Down"});
   EXPECT_EQ(Cells(12, 43 + 2 + 30, 3), "  2") << Screen();
+  Send({"F8"});  // renumber: channel 1 gets label 01, channel 2 label 02
+  EXPECT_EQ(Cells(12, 2, 13), " 1 \u2502  1 \u2502 01 ") << Screen();
+  EXPECT_EQ(Cells(13, 2, 13), " 2 \u2502  1 \u2502 02 ") << Screen();
   Send({"DC", "Enter"});  // delete channel 2 again and leave on channel 1
   EXPECT_EQ(pt::TmuxCapture(session_).find(listTitle), std::string::npos) << "the list is closed";
   EXPECT_EQ(Cells(12, 43 + 2 + 30, 3), "  1") << Screen();
-  EXPECT_EQ(Cells(22, 43 + 2 + 24, 2), "7 ") << "the label typed before";
+  EXPECT_EQ(Cells(22, 43 + 2 + 24, 2), "01") << "the renumbered label";
 
   ASSERT_TRUE(pt::TmuxSendKeys(session_, {"M-x"}));
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000)) << pt::TmuxCapture(session_);
+}
+
+// Group 4's values stand from screen column 69, fields 60 to 68 on rows 14
+// to 22.
+TEST_F(EditorTerminalTest, FrequenciesAndTonesAreEnteredAndChecked) {
+  std::string title = MessageOf(messages_, 10);
+  std::string offBand = MessageOf(messages_, 131).substr(0, 20);
+  std::string noTone = MessageOf(messages_, 130).substr(0, 20);
+  ASSERT_FALSE(offBand.empty());
+  ASSERT_FALSE(noTone.empty());
+  Start();
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, title, 5000)) << pt::TmuxCapture(session_);
+  Settle();
+  Send({"PgUp", "\"156", "Enter"});  // field 60; field 61 is empty and takes it too
+  EXPECT_EQ(Cells(14, 69, 9), "156.00000") << Screen();
+  EXPECT_EQ(Cells(15, 69, 9), "156.00000") << Screen();
+  Send({"\"999", "Enter"});  // no band holds 999 MHz
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, offBand, 2000)) << Screen();
+  Send({"Space"});
+  EXPECT_EQ(pt::TmuxCapture(session_).find(offBand), std::string::npos) << Screen();
+  EXPECT_EQ(Cells(15, 69, 9), "156.00000") << "the old value stays";
+  Send({"Down", "Down", "Down", "\"XZ", "Enter"});  // field 65, a code
+  EXPECT_EQ(Cells(19, 69, 5), " 67.0") << Screen();
+  Send({"\"69.3", "Enter"});  // field 66: no such tone
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, noTone, 2000)) << Screen();
+  Send({"Space", "Escape"});  // the field stays open until Esc, which also asks to leave
+  EXPECT_EQ(Cells(20, 69, 5), "OFF  ") << Screen();
+
+  ASSERT_TRUE(pt::TmuxSendText(session_, "y"));
   int status = -1;
   ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000)) << pt::TmuxCapture(session_);
 }
