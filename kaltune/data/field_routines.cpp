@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kaltune/data/editor_modes.h"
 #include "kaltune/data/field_marks.h"
 #include "kaltune/data/field_table.h"
 #include "kaltune/data/field_text.h"
@@ -84,13 +85,25 @@ void LabelField(const FieldSpec& spec, int column, int row) {
   PutText(column, row, kLabelWidth, LabelText(*byte));
 }
 
+// True when the cursor can go on from the date field to another one.
+bool AnotherFieldTakesTheCursor() {
+  if (markingMode) return true;
+  for (int field = 1; field <= kLastField; ++field)
+    if (IsMarked(field)) return true;
+  return false;
+}
+
 // Seen, never entered: the last key Down moves the cursor on at once.
+// When the date is the only field the cursor may stop on, Down would
+// bring it straight back, for ever: the field then waits for a key like
+// any other, so that F9, Esc and the commands still work.
 void DateField(int column, int row) {
   const auto& header = imageState.workHeader;
   uint16_t packed = static_cast<uint16_t>(header[kHdrDateStamp] | header[kHdrDateStamp + 1] << 8);
   TopWindow()->attribute = listAttr;
   PutText(column, row, kNumberFieldWidth, DateStampText(packed, false));
-  lastKey = kKeyDown;
+  if (editing && !AnotherFieldTakesTheCursor()) lastKey = GetKey();
+  else lastKey = kKeyDown;
 }
 
 void WordField(const FieldSpec& spec, int column, int row) {

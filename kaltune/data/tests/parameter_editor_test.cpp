@@ -193,6 +193,21 @@ TEST_F(EditorLoopTest, UpFromField1VisitsTheDateAndComesBack) {
   EXPECT_TRUE(AllKeysTaken());
 }
 
+// With only the date marked, Down from it would come straight back to it:
+// there it waits for a key instead, so the user can still mark fields or
+// leave.
+TEST_F(EditorLoopTest, TheDateAloneMarkedWaitsForAKey) {
+  FillMarks(false);
+  FlipMark(0);
+  Script("{Down}{F9}{Down}{Esc}");
+  ParameterEditor();
+  // The typed Down leaves the cursor on the date; in marking mode the date
+  // hands on Down by itself again.
+  EXPECT_EQ(dispatched, (Dispatch{{0, kKeyDown}, {0, kKeyF9}, {0, kKeyDown}, {1, kKeyDown}, {2, kKeyEsc}}));
+  EXPECT_TRUE(AllKeysTaken());
+  SetMarkingMode(false);
+}
+
 TEST_F(EditorLoopTest, ARedrawPassResumesAtTheSameField) {
   // Field 2 is a choice, field 3 the start-up channel.
   Script("{Enter}{F4}{Esc}");
