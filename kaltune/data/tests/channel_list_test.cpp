@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kaltune/data/tests/editor_fixture.h"
 #include "kaltune/messages/help_line.h"
 #include "kaltune/screen/main_windows.h"
+#include "kaltune/screen/notice.h"
 #include "kaltune/screen/windows.h"
 #include "pc/testing/headless_harness.h"
 
@@ -219,6 +221,34 @@ TEST_F(ChannelListTest, RenumberingLabelsTheChannelsInDecimalDigits) {
   RenumberLabels();
   EXPECT_EQ(imageState.image[ChannelOffset(99) + kChLabel], 0xA0);
   EXPECT_EQ(imageState.image[ChannelOffset(98) + kChLabel], 0x99);
+}
+
+// Opening the list stores the current channel; when its set would be a
+// 57th distinct one the user is told and the list stays shut.
+TEST_F(ChannelListTest, AChannelThatCannotBeStoredKeepsTheListShut) {
+  constexpr int kChannels = 57;
+  imageState.image[kHdrChannelCount] = kChannels;
+  imageState.workHeader[kHdrChannelCount] = kChannels;
+  for (int i = 0; i < kChannels; ++i) {
+    imageState.workSet.fill(0);
+    imageState.workSet[0] = static_cast<uint8_t>(i < 56 ? i : 0);
+    ASSERT_EQ(StoreChannel(i), StoreResult::ok) << i;
+  }
+  LoadChannel(56);
+  imageState.workSet[0] = 200;
+  std::array<uint8_t, kImageBytes> before = imageState.image;
+  Script("{Enter}");  // for the notice
+  ChannelList();
+  EXPECT_FALSE(mainWindows.channel->shown);
+  EXPECT_FALSE(browsing);
+  EXPECT_EQ(imageState.image, before);
+  EXPECT_EQ(imageState.workSet[0], 200) << "the edit is kept";
+  EXPECT_EQ(CurrentHelp(), 80);
+  EXPECT_TRUE(AllKeysTaken()) << "the notice waited for its key";
+  std::string notice;
+  for (size_t i = 0; i < noticeWindow->cells.size(); i += 2) notice += static_cast<char>(noticeWindow->cells[i]);
+  EXPECT_NE(notice.find("Set pool full"), std::string::npos);
+  EXPECT_EQ(channelListState.outcome, kListGoesOn) << "the list never ran";
 }
 
 TEST_F(ChannelListTest, AnImageWithoutChannelsHasNoList) {
