@@ -9,6 +9,7 @@
 #include "kaltune/link/transfers.h"
 #include "kaltune/data/frequency_coding.h"
 #include "kaltune/print/print_spooler.h"
+#include "kaltune/print/report.h"
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/shell/file_dialog.h"
 #include "kaltune/shell/main_screen.h"
@@ -40,6 +41,7 @@ void ConnectUnits() {
   shellHooks.initPrintSpooler = InitPrintSpooler;
   shellHooks.spoolerHasText = SpoolerPrinting;
   shellHooks.spoolerSendByte = SpoolerStep;
+  shellHooks.printReport = PrintReport;
   fieldKeyDispatcher = DispatchFieldKey;
 }
 

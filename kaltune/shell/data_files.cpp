@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kaltune/data/parameter_editor.h"
 #include "kaltune/data/radio_image.h"
 #include "pc/dos_files.h"
 
@@ -44,7 +45,7 @@ int LoadDataFile(std::string_view name, bool* damaged) {
   std::copy(bytes.begin(), bytes.end(), imageState.image.begin());
   uint16_t stored = static_cast<uint16_t>(bytes[length] << 8 | bytes[length + 1]);
   if (damaged != nullptr) *damaged = CheckWordOf(bytes.data(), length, imageState.layout) != stored;
-  imageState.redrawAllFields = true;  // the editor redraws every field
+  RequestRedraw();
   return pc::kIoOk;
 }
 

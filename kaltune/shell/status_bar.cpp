@@ -14,8 +14,6 @@
 
 namespace kaltune {
 
-ClockRecord clockRecord;
-
 namespace {
 
 constexpr int kSeparatorColumns[] = {0, 32, 38, 58, 70, 79};
@@ -34,10 +32,6 @@ std::string TwoDigits(unsigned value) {
   return text;
 }
 
-uint16_t PackedDate() {
-  return static_cast<uint16_t>(clockRecord.day + clockRecord.month * 32 + clockRecord.yearsSince1980 * 512);
-}
-
 void ShowPrintingIndicator() {
   std::string_view text = MessageText(kPrintingMessage);
   bool busy = shellHooks.spoolerHasText != nullptr && shellHooks.spoolerHasText();
@@ -45,25 +39,6 @@ void ShowPrintingIndicator() {
 }
 
 }  // namespace
-
-void ReadClock() {
-  // Date, time, date: when midnight falls between the reads, the time is
-  // read again, so the bar never pairs the new time with yesterday.
-  pc::DosDate date = pc::GetDate();
-  pc::DosTime time = pc::GetTime();
-  pc::DosDate after = pc::GetDate();
-  if (after.day != date.day || after.month != date.month || after.year != date.year) {
-    time = pc::GetTime();
-    date = after;
-  }
-  unsigned y = date.year % 100;
-  clockRecord.yearsSince1980 = static_cast<uint16_t>(y < 80 ? y + 20 : y - 80);
-  clockRecord.month = date.month;
-  clockRecord.day = date.day;
-  clockRecord.hours = time.hour;
-  clockRecord.minutes = time.minute;
-  clockRecord.seconds = time.second;
-}
 
 void DrawStatusBar() {
   StatusText(0, 80, "");
@@ -93,10 +68,10 @@ void BackgroundPass() {
     ReadClock();
     bar.lastSecond = clockRecord.seconds;
     StatusText(kStatusSeconds, 2, TwoDigits(clockRecord.seconds));
-    uint32_t minute = uint32_t{PackedDate()} << 16 | uint32_t(clockRecord.hours * 60 + clockRecord.minutes);
+    uint32_t minute = uint32_t{PackedClockDate()} << 16 | uint32_t(clockRecord.hours * 60 + clockRecord.minutes);
     if (minute != bar.lastMinute) {
       bar.lastMinute = minute;
-      StatusText(kStatusDate, kStatusDateWidth, DateStampText(PackedDate(), true));
+      StatusText(kStatusDate, kStatusDateWidth, DateStampText(PackedClockDate(), true));
       StatusText(kStatusTime, kStatusTimeWidth,
                  TwoDigits(clockRecord.hours) + ":" + TwoDigits(clockRecord.minutes) + ":" +
                      TwoDigits(clockRecord.seconds));

@@ -12,9 +12,10 @@
 
 #include <cstdint>
 
+#include "kaltune/data/clock_record.h"  // the clock record and the version text
+
 namespace kaltune {
 
-constexpr const char* kVersionText = "V2.08";
 constexpr const char* kMode300Text = "300 ";
 constexpr int kTitleMessage = 10;
 constexpr int kPrintingMessage = 24;
@@ -33,16 +34,6 @@ enum StatusColumn : int {
 constexpr int kStatusDateWidth = 11;
 constexpr int kStatusTimeWidth = 8;
 
-// The operating system's date and time; year as years since 1980.
-struct ClockRecord {
-  uint16_t seconds = 0, minutes = 0, hours = 0, day = 0, month = 0, yearsSince1980 = 0;
-};
-
-extern ClockRecord clockRecord;
-
-// Reads date and time into clockRecord. Two-digit years map into
-// 1980..2079.
-void ReadClock();
 
 // The start-time bar: blanks, separators, title, version, the "300" mark.
 void DrawStatusBar();
