@@ -26,6 +26,7 @@ constexpr int kFieldColumn = 24;
 constexpr int kFrequencyWidth = 9;
 constexpr uint8_t kStepChoiceShift = 6;
 constexpr int kSlots = 2;
+constexpr int64_t kLowestStart = 131071;
 
 // Header byte of a slot's base, channel bytes of its offset.
 int BaseByte(int slot) { return slot == 0 ? kHdrBaseSlot0 : kHdrBaseSlot1; }
@@ -124,7 +125,10 @@ uint16_t PackSlot(int slot, int coding, int channels, PackedSlot* out) {
     for (int i = 0; i < channels; ++i) out->offset[i] = kUnsetOffset;
     return kPackOk;
   }
-  int64_t base = lowest / unit;
+  // The search for the lowest value starts at 17 bits all set, so a base
+  // never goes past 131071 / unit: values above it keep base 255 (unit
+  // 512) and store the rest in the offset.
+  int64_t base = std::min<int64_t>(lowest, kLowestStart) / unit;
   if (base > 255) return kPackAboveRange;
   out->base = static_cast<uint8_t>(base);
   for (int i = 0; i < channels; ++i) {

@@ -120,6 +120,21 @@ TEST_F(FrequencyCodingTest, SingleChannelBaseIsRawDivUnitAndOffsetRawModUnit) {
   EXPECT_EQ(Offset(0, 1), raw1 % 512);
 }
 
+TEST_F(FrequencyCodingTest, RawValuesAbove17BitsKeepBase255) {
+  // 660 MHz on 5 kHz is raw 132000: base 255 (130560), offset 1440.
+  SetStepChoice(1);
+  SelectBand(2);
+  SetChannels({{{660000000, 660000000}}});
+  ASSERT_EQ(PackFrequencies(0), kPackOk);
+  EXPECT_EQ(imageState.image[kHdrBaseSlot0], 255);
+  EXPECT_EQ(Offset(0, 0), 1440);
+  EXPECT_EQ(imageState.image[kHdrBaseSlot1], (660000000 - 45000000) / 5000 / 512);
+  UnpackFrequencies(0);
+  EXPECT_EQ(imageState.frequencies[0].slot[0], 660000000);
+  // Unit 256 stops at base 255 as well: 65536 and above cannot be stored.
+  EXPECT_EQ(PackFrequencies(1), kPackAboveRange);
+}
+
 TEST_F(FrequencyCodingTest, OffGridFrequencyRoundsToTheNearestStepHalvesUp) {
   SelectBand(1);
   SetChannels({{{156006250, 156006249}}});  // half a step, and just below it
