@@ -335,6 +335,9 @@ std::string FrequencyText(int32_t f) {
 
 FrequencyReading ReadFrequencyText(std::string_view text, int32_t* f, int* band) {
   *band = kNoBand;
+  // The offered text is right-aligned: its blanks are not part of the number.
+  size_t first = text.find_first_not_of(' ');
+  text = first == std::string_view::npos ? std::string_view() : text.substr(first, text.find_last_not_of(' ') - first + 1);
   if (text.empty()) {
     *f = 0;
     return FrequencyReading::cleared;
@@ -399,8 +402,6 @@ void FrequencyField(int slot, bool slot0Marked, bool slot1Marked) {
   int32_t v = imageState.workPair.slot[k];
   if (editing) {
     std::string text = IsSet(v) ? FrequencyText(v) : std::string();
-    // The entry shows the value without the blanks that align it.
-    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
     LineInput(kFieldColumn, k, kFrequencyWidth, CharsOf(".0123456789"), &text);
     if (!escPressed) v = FrequencyFromText(text, v);
     // Esc may also come as the answer to the question or to the notice.

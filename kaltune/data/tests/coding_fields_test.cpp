@@ -196,6 +196,17 @@ TEST_F(CodingFieldsTest, OffBandOrUnreadableTextShowsTheNoticeAndKeepsTheValue) 
   }
 }
 
+TEST_F(CodingFieldsTest, EnterOverAFieldBelow100MegahertzKeepsIt) {
+  EditFrequency(0, "80{Enter}");
+  EXPECT_EQ(bandState.currentBand, 0);
+  EditFrequency(0, "{Enter}");  // offered as " 80.00000"
+  EXPECT_EQ(imageState.workPair.slot[0], 80000000);
+  EditFrequency(0, "{Backspace}{Backspace}{Backspace}{Backspace}{Backspace}5{Enter}");
+  EXPECT_EQ(imageState.workPair.slot[0], 80500000);
+  EXPECT_EQ(FieldText(0, 9), " 80.50000");
+  EXPECT_FALSE(pc::testing::KeysExhausted()) << "no notice was waiting for a key";
+}
+
 TEST_F(CodingFieldsTest, EscKeepsTheValue) {
   EditFrequency(0, "156{Enter}");
   EditFrequency(0, "160{Esc}");
