@@ -8,6 +8,7 @@
 
 #include "kaltune/data/tests/editor_fixture.h"
 #include "kaltune/tests/program_fixture.h"
+#include "kaltune/tests/screen_golden.h"
 #include "pc/testing/headless_harness.h"
 
 namespace kaltune {
@@ -104,6 +105,28 @@ TEST_F(EditorProgramTest, TheChannelListOpensOverTheEditorAndCopiesAChannel) {
   ASSERT_TRUE(ht::WaitIdle());
   EXPECT_FALSE(ht::ScreenContains("List help"));
   EXPECT_EQ(ht::ScreenRow(13).substr(43 + 2 + 30, 3), "  2");
+}
+
+// The keys of the terminal test, run headless with the build's message
+// file: video memory must be the very screen the terminal showed (the
+// same checked-in file; the clock cells masked in both).
+TEST(EditorGoldenTest, TheTerminalShowsWhatVideoMemoryHolds) {
+  testing::ProgramTest program;
+  program.Begin();
+  ASSERT_TRUE(testing::CopyBuiltMessages(program.tree.bin + "KALTUNE.MSG"));
+  program.Run();
+  ASSERT_TRUE(ht::WaitForText("V2.08"));
+  ASSERT_TRUE(ht::WaitIdle());
+  for (const char* step : {"\"4711", "Enter", "Right", "Enter", "\"7", "Enter", "Enter", "\"90", "Enter", "PgDn",
+                           "\"250", "Enter", "PgDn", "\"37", "Enter", "PgDn", "\"12", "Enter"}) {
+    if (step[0] == '"') Type(step + 1);
+    else Press(step);
+  }
+  ASSERT_TRUE(ht::WaitIdle());
+  std::string screen = testing::GoldenOfScreen(true);
+  EXPECT_TRUE(testing::MatchesGolden("editor_terminal.screen", screen)) << screen;
+  Press("Alt-X");
+  program.End();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,9 +55,38 @@ std::vector<std::vector<std::string>> Grid(const std::string& capture) {
     at = end + 1;
   }
   rows.resize(25, std::vector<std::string>(80, " "));
-  for (int col = 59; col <= 78; ++col)
-    if (col != 70) rows[0][static_cast<size_t>(col)] = ".";
+  for (int col = 0; col < 80; ++col)
+    if (testing::IsClockCell(0, col)) rows[0][static_cast<size_t>(col)] = ".";
   return rows;
+}
+
+// The PC's colour numbers are the terminal's with bits 0 and 2 swapped
+// (PC 1 is blue, the terminal's 1 red); bright foregrounds are 8 to 15.
+int PcColour(int terminalColour) {
+  if (terminalColour < 0) return 0;
+  int c = terminalColour & 7;
+  return ((c & 1) << 2) | (c & 2) | ((c & 4) >> 2) | (terminalColour & 8);
+}
+
+// The attributes of a capture with escapes, as rows of hex like the
+// golden screens' attribute rows; the clock cells as "..".
+std::string AttributeRows(const pt::StyledScreen& screen) {
+  std::string text;
+  for (size_t row = 0; row < 25; ++row) {
+    for (size_t col = 0; col < 80; ++col) {
+      if (testing::IsClockCell(static_cast<int>(row), static_cast<int>(col))) {
+        text += "..";
+        continue;
+      }
+      pt::StyledCell cell = row < screen.size() && col < screen[row].size() ? screen[row][col] : pt::StyledCell{};
+      int attr = PcColour(cell.foreground) | (PcColour(cell.background) & 7) << 4 | (cell.blink ? 0x80 : 0);
+      char hex[3];
+      snprintf(hex, sizeof hex, "%02X", attr);
+      text += hex;
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 std::string Joined(const std::vector<std::vector<std::string>>& rows) {
@@ -111,6 +141,10 @@ class EditorTerminalTest : public ::testing::Test {
     }
   }
   std::string Screen() { return Joined(Grid(pt::TmuxCapture(session_))); }
+  // Characters, a blank line and attributes, as a golden screen holds them.
+  std::string GoldenScreen() {
+    return Screen() + "\n" + AttributeRows(pt::ParseStyledScreen(pt::TmuxCapture(session_, true)));
+  }
   // width glyphs of screen row `row` from column `col` (both 0-based).
   std::string Cells(int row, int col, int width) {
     std::vector<std::string> cells = Grid(pt::TmuxCapture(session_))[static_cast<size_t>(row)];
@@ -136,7 +170,7 @@ TEST_F(EditorTerminalTest, FieldsOfEveryKindAreEditedWithTheKeys) {
         "PgDn", "\"250", "Enter",  // group 1, field 19: 250 ms
         "PgDn", "\"37", "Enter",   // group 2, field 37: 35 ms on a 5 ms scale
         "PgDn", "\"12", "Enter"}); // group 3, field 45: a code of two digits
-  std::string screen = Screen();
+  std::string screen = GoldenScreen();
   EXPECT_TRUE(testing::MatchesGolden("editor_terminal.screen", screen)) << screen;
 
   ASSERT_TRUE(pt::TmuxSendKeys(session_, {"M-x"}));

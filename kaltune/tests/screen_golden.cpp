@@ -41,14 +41,22 @@ std::string Utf8Of(uint8_t code) {
   return out;
 }
 
-std::string GoldenOfScreen() {
+bool IsClockCell(int row, int col) { return row == 0 && col >= 59 && col <= 78 && col != 70; }
+
+std::string GoldenOfScreen(bool maskClock) {
   std::string text;
   for (int row = 1; row <= 25; ++row) {
-    for (int col = 1; col <= 80; ++col) text += Utf8Of(pc::testing::CharAt(row, col));
+    for (int col = 1; col <= 80; ++col)
+      text += maskClock && IsClockCell(row - 1, col - 1) ? "." : Utf8Of(pc::testing::CharAt(row, col));
     text += '\n';
   }
   text += '\n';
-  for (int row = 1; row <= 25; ++row) text += pc::testing::AttrRow(row) + '\n';
+  for (int row = 1; row <= 25; ++row) {
+    std::string attributes = pc::testing::AttrRow(row);
+    for (int col = 0; col < 80; ++col)
+      if (maskClock && IsClockCell(row - 1, col)) attributes.replace(static_cast<size_t>(2 * col), 2, "..");
+    text += attributes + '\n';
+  }
   return text;
 }
 

@@ -12,8 +12,11 @@
 
 namespace kaltune::testing {
 
-// The headless screen in the golden form.
-std::string GoldenOfScreen();
+// The headless screen in the golden form. With maskClock the date and
+// time cells of the status bar (columns 59-69 and 71-78) show as dots, as
+// a screen taken from the wall clock must.
+std::string GoldenOfScreen(bool maskClock = false);
+bool IsClockCell(int row, int col);  // 0-based
 // Rows of characters of a golden text (its first 25 lines).
 std::string GoldenCharacters(const std::string& golden);
 
