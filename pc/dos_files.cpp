@@ -13,17 +13,12 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace pc {
+#include "pc/host/atomic_file.h"
 
-// A temporary of a crashed save is removed by a later save of the same file
-// once its writer is gone and it has not changed for this long.
-constexpr time_t kStaleTemporarySeconds = 60;
-constexpr int kTemporaryAttempts = 100;
-constexpr size_t kMaxTemporaryStem = 200;  // keeps ".stem.pid-n.tmp" under NAME_MAX
+namespace pc {
 
 static struct {
   int ioResult = 0;
-  unsigned temporarySerial = 0;
   bool fileSizeSignalIgnored = false;
 } dos = {};
 
@@ -244,16 +239,12 @@ static void MarkClosed(DosFile& file) {
 // Lets the file go without committing anything.
 static void Abandon(DosFile& file) {
   if (file.mode == FileMode::closed) return;
-  if (file.fd >= 0) close(file.fd);
-  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
+  if (!file.tempPath.empty()) {
+    host::DiscardTemporary(file.fd, file.tempPath);
+  } else if (file.fd >= 0) {
+    close(file.fd);
+  }
   MarkClosed(file);
-}
-
-static void SyncDirectory(const std::string& dir) {
-  int fd = open(DirForHost(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);  // some file systems cannot; the rename itself has been done
-  close(fd);
 }
 
 static std::string DirectoryOf(const std::string& path) {
@@ -265,18 +256,17 @@ static std::string DirectoryOf(const std::string& path) {
 // target made read-only while we wrote.
 static int CommitRewrite(DosFile& file) {
   int code = file.writeError;
-  if (code == kIoOk && fsync(file.fd) != 0) code = MapHostError(errno, HostOp::write);
-  if (close(file.fd) != 0 && code == kIoOk) code = MapHostError(errno, HostOp::write);
-  file.fd = -1;
+  if (code == kIoOk) {
+    if (int error = host::SyncTemporary(file.fd)) code = MapHostError(error, HostOp::write);
+  }
   struct stat st;
   if (code == kIoOk && stat(file.hostPath.c_str(), &st) == 0) code = ReadOnlyTargetCode(file.hostPath, st);
-  if (code == kIoOk && rename(file.tempPath.c_str(), file.hostPath.c_str()) != 0) {
-    code = errno == EACCES || errno == EPERM ? kIoAccessDenied : MapHostError(errno, HostOp::write);
-  }
   if (code == kIoOk) {
-    SyncDirectory(DirectoryOf(file.hostPath));
+    if (int error = host::ReplaceWithTemporary(file.fd, file.tempPath, file.hostPath)) {
+      code = error == EACCES || error == EPERM ? kIoAccessDenied : MapHostError(error, HostOp::write);
+    }
   } else {
-    unlink(file.tempPath.c_str());
+    host::DiscardTemporary(file.fd, file.tempPath);
   }
   MarkClosed(file);
   return code;
@@ -302,6 +292,27 @@ static int PrepareOpen(DosFile& file, unsigned recordSize, HostName* host) {
   return ResolveName(file.name, host);
 }
 
+// Only a regular file is a DOS file. A FIFO, a socket or a device would
+// block a read (or the open itself) where nothing can end the wait, so it
+// is refused like a directory; the open does not block either, and the
+// check is made again on what was opened, in case the name was swapped.
+static bool IsRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+static int OpenRegular(const std::string& path, int flags, int* fd) {
+  *fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (*fd < 0) return MapHostError(errno, HostOp::open);
+  if (!IsRegularFile(*fd)) {
+    close(*fd);
+    *fd = -1;
+    return kIoAccessDenied;
+  }
+  fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
+  return kIoOk;
+}
+
 static int DoReset(DosFile& file, unsigned recordSize, bool readOnly) {
   HostName host;
   if (int code = PrepareOpen(file, recordSize, &host)) return code;
@@ -309,14 +320,13 @@ static int DoReset(DosFile& file, unsigned recordSize, bool readOnly) {
   std::string path = host.Path();
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return MapHostError(errno, HostOp::open);
-  if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
+  if (!S_ISREG(st.st_mode)) return kIoAccessDenied;
   readOnly = readOnly || ReadOnlyTargetCode(path, st) != kIoOk;
-  int fd = readOnly ? -1 : open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
+  int fd = -1;
+  if (readOnly || OpenRegular(path, O_RDWR, &fd) != kIoOk) {
     readOnly = true;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (int code = OpenRegular(path, O_RDONLY, &fd)) return code;
   }
-  if (fd < 0) return MapHostError(errno, HostOp::open);
   file.hostPath = path;
   file.tempPath.clear();
   file.fd = fd;
@@ -326,46 +336,14 @@ static int DoReset(DosFile& file, unsigned recordSize, bool readOnly) {
   return kIoOk;
 }
 
-// Temporaries are ".NAME.pid-n.tmp": hidden from searches, and the pid
-// tells whether the save that made one is still running.
-static std::string TemporaryPrefix(const std::string& leaf) {
-  return "." + leaf.substr(0, kMaxTemporaryStem) + ".";
-}
-
-static bool IsStaleTemporary(const std::string& path, std::string_view suffix) {
-  std::string digits(suffix);
-  char* end = nullptr;
-  long pid = strtol(digits.c_str(), &end, 10);
-  if (pid <= 0 || *end != '-') return false;
-  if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) return false;
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && time(nullptr) - st.st_mtime > kStaleTemporarySeconds;
-}
-
+// Temporaries of saves that were killed: those of this leaf only.
 static void RemoveStaleTemporaries(const HostName& host) {
-  std::string prefix = TemporaryPrefix(host.leaf);
   DIR* d = opendir(DirForHost(host.dir));
   if (!d) return;
   while (dirent* entry = readdir(d)) {
-    std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
-    std::string path = host.dir + std::string(name);
-    if (IsStaleTemporary(path, name.substr(prefix.size()))) unlink(path.c_str());
+    if (host::IsTemporaryOf(entry->d_name, host.leaf)) host::RemoveStaleTemporary(host.dir + entry->d_name, entry->d_name);
   }
   closedir(d);
-}
-
-// O_EXCL: a temporary left by a killed save, or one of a save running in
-// another process, is never reused.
-static int CreateTemporary(const HostName& host, std::string* path, int* fd) {
-  std::string prefix = host.dir + TemporaryPrefix(host.leaf) + std::to_string(getpid()) + "-";
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    *path = prefix + std::to_string(++dos.temporarySerial) + ".tmp";
-    *fd = open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (*fd >= 0) return kIoOk;
-    if (errno != EEXIST) return MapHostError(errno, HostOp::create);
-  }
-  return kIoTooManyFiles;
 }
 
 // Saving over a symbolic link updates the file it points to.
@@ -388,13 +366,17 @@ static int DoRewrite(DosFile& file, unsigned recordSize) {
   struct stat old;
   bool replacing = stat(host.Path().c_str(), &old) == 0;
   if (replacing) {
-    if (S_ISDIR(old.st_mode)) return kIoAccessDenied;
+    // A directory, FIFO, socket or device is not replaced by a file (a
+    // link to /dev/null would otherwise have the device renamed over).
+    if (!S_ISREG(old.st_mode)) return kIoAccessDenied;
     if (int code = ReadOnlyTargetCode(host.Path(), old)) return code;
   }
   RemoveStaleTemporaries(host);
   std::string tempPath;
   int fd = -1;
-  if (int code = CreateTemporary(host, &tempPath, &fd)) return code;
+  if (int error = host::CreateTemporary(host.dir, host.leaf, &tempPath, &fd)) {
+    return error == EEXIST ? kIoTooManyFiles : MapHostError(error, HostOp::create);
+  }
   if (replacing) {
     fchmod(fd, old.st_mode & 07777);
     if (old.st_uid != geteuid() || old.st_gid != getegid()) {
@@ -736,6 +718,25 @@ int FindFirst(std::string_view mask, uint8_t attr, SearchRec* rec) {
   }
   closedir(d);
   return FindNext(rec);
+}
+
+int RemoveStaleTemporaries(std::string_view mask) {
+  std::string hostMask = HostForm(mask);
+  size_t slash = hostMask.rfind('/');
+  std::string_view dirPart = slash == std::string::npos ? std::string_view() : std::string_view(hostMask).substr(0, slash + 1);
+  std::string pattern = slash == std::string::npos ? hostMask : hostMask.substr(slash + 1);
+  std::string dir;
+  if (pattern.empty() || ResolveDirectory(dirPart, &dir) != kIoOk) return 0;
+  DIR* d = opendir(DirForHost(dir));
+  if (!d) return 0;
+  int removed = 0;
+  while (dirent* entry = readdir(d)) {
+    std::string leaf;
+    if (!host::TemporaryLeaf(entry->d_name, &leaf) || !MatchesMask(leaf, pattern)) continue;
+    if (host::RemoveStaleTemporary(dir + entry->d_name, entry->d_name)) ++removed;
+  }
+  closedir(d);
+  return removed;
 }
 
 // ---------------------------------------------------------------------------

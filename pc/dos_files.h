@@ -11,7 +11,8 @@
 //
 // Saving is atomic: Rewrite writes into a temporary file beside the target
 // and Close renames it over the old file, so a crash, a kill or a full disk
-// never leaves a half-written file. A read-only target is refused (access
+// never leaves a half-written file. A save that fails, or that is still
+// open when the machine stops, leaves no temporary behind. A read-only target is refused (access
 // denied) as DOS refuses it. A write that failed or fell short marks the
 // file: its Close then discards the temporary and reports the failure, even
 // when the caller has read IOResult in between.
@@ -76,7 +77,9 @@ void ResetDosFiles();
 
 void Assign(DosFile& file, std::string_view name);
 // Opens an existing file for reading and writing (read only when the file
-// or the file system is read-only; writes then give 5 or 150). recordSize 1
+// or the file system is read-only; writes then give 5 or 150). Only a
+// regular file opens: a directory, FIFO, socket or device gives 5, and
+// never blocks. Rewrite refuses to replace one with 5 as well. recordSize 1
 // for byte-wise access; 0 is refused with 6. An open file is closed first.
 void Reset(DosFile& file, unsigned recordSize = 128);
 // Starts a new file (replacing an existing one at Close).
@@ -144,6 +147,12 @@ struct SearchRec {
 constexpr int kDosNoMoreFiles = 18;
 int FindFirst(std::string_view mask, uint8_t attr, SearchRec* rec);
 int FindNext(SearchRec* rec);
+
+// Removes the temporaries that killed saves left of the files a mask names
+// ("TRV.INI", "*.CHN", "DATA\*.DAT"; case-blind): those whose writer is
+// gone (see pc/host/atomic_file.h). Nothing else is touched. Gives the
+// number removed. A program calls it at start for its own files.
+int RemoveStaleTemporaries(std::string_view mask);
 
 // Path expansion (FExpand): an absolute, normalised host path ('/',
 // no "." or ".."); components that exist are given as the host spells them.

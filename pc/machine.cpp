@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/dos_files.h"
+#include "pc/host/atomic_file.h"
 #include "pc/host/display.h"
 #include "pc/interrupts.h"
 #include "pc/lpt.h"
@@ -171,6 +172,7 @@ void StopMachine() {
   machine.running = false;
   ResetUarts();
   ResetPrinters();
+  host::DiscardUnfinishedTemporaries();  // a save cut short by a signal leaves nothing behind
   if (machine.display) {
     bool terminal = machine.display == &host::terminalDisplay;
     machine.display->close();

@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "persprog/common/screen.h"
+#include "persprog/shell/channel_file.h"
 #include "persprog/shell/command_line.h"
 #include "persprog/shell/main_menu.h"
+#include "persprog/shell/setup_file.h"
 
 // Without arguments the interactive programmer; with them one job of the
 // command line, without the screen.
@@ -16,6 +20,10 @@ int PersprogMain(int argc, char** argv) {
     fprintf(stderr, "persprog: %s\n", error.c_str());
     return 1;
   }
+  // What saves killed outright left behind (a save that fails or is cut
+  // short by a signal leaves nothing).
+  pc::RemoveStaleTemporaries(persprog::kSetupFileName);
+  pc::RemoveStaleTemporaries(persprog::kChannelFileMask);
   int exitCode = persprog::RunShell();
   // The screen goes with the terminal's text page; the goodbye line stays
   // in the user's terminal, on a line of its own.

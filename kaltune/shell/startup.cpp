@@ -13,6 +13,7 @@
 #include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/status_bar.h"
 #include "pc/crt.h"
+#include "pc/dos_files.h"
 #include "pc/machine.h"
 
 namespace kaltune {
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* kCurrentDirConfig = ".\\KALTUNE.CFG";
 constexpr const char* kStartMask = "*.DAT";
+constexpr const char* kDataFileMask = "*.DAT";
 
 // The notice window; made here rather than with the other windows so that
 // a configuration that cannot be written at start can already be reported.
@@ -33,6 +35,17 @@ bool LoadMessageFile() {
   if (LoadMessages(beside, &count) == kMessagesLoaded) return true;
   count = kMessageIndexSize;
   return beside != kMessageFileName && LoadMessages(kMessageFileName, &count) == kMessagesLoaded;
+}
+
+// What saves killed outright left behind: the configuration's and the
+// data files' temporaries here and in the directory of the remembered mask
+// (a save that fails or is cut short by a signal leaves nothing).
+void RemoveStaleSaves() {
+  pc::RemoveStaleTemporaries(kConfigFileName);
+  pc::RemoveStaleTemporaries(kDataFileMask);
+  std::string mask = config.rememberedMask;
+  size_t end = mask.find_last_of(":\\/");
+  if (end != std::string::npos) pc::RemoveStaleTemporaries(mask.substr(0, end + 1) + kDataFileMask);
 }
 
 void ReadConfiguration() {
@@ -93,6 +106,7 @@ bool Startup(std::string* displayError) {
   markingMode = false;
   ReadConfiguration();
   config.rememberedMask = DataMask();
+  RemoveStaleSaves();
   return true;
 }
 

@@ -5,7 +5,13 @@
 // it, a program that has no terminal says so on standard error and ends
 // with 1, before it writes any file.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -55,7 +61,9 @@ const StartCase kStartCases[] = {
      "kaltune: this program needs a terminal: its standard output is not one"},
 };
 
-class StartStreamsTest : public ::testing::TestWithParam<StartCase> {
+// A program tree of its own: bin/ for the program (and its message file
+// where a case wants one), work/ as the current directory.
+class ProgramDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char dir[] = "/tmp/kaltune-start-XXXXXX";
@@ -71,6 +79,8 @@ class StartStreamsTest : public ::testing::TestWithParam<StartCase> {
   std::string dir_;
   pt::Child child_;
 };
+
+class StartStreamsTest : public ProgramDirTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartStreamsTest, ReportsOnTheRightStreamWithTheRightCode) {
   const StartCase& c = GetParam();
@@ -110,6 +120,85 @@ TEST_P(StartStreamsTest, ReportsOnTheRightStreamWithTheRightCode) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartStreamsTest, ::testing::ValuesIn(kStartCases),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+// Its message file or configuration a FIFO, a socket or a device: the
+// program must neither hang in an open nor in a read. Without a usable
+// message file it says so; with an unusable configuration it starts all
+// the same, and a SIGTERM ends it. Each wait has a limit.
+enum class Node { fifo, socket, devNull };
+
+struct FileCase {
+  const char* name;
+  const char* file;  // in bin/ for the message file, in work/ for the configuration
+  Node node;
+  bool starts;       // reaches the main screen (else: the fatal text)
+};
+
+const FileCase kFileCases[] = {
+    {"MessageFileFifo", "bin/KALTUNE.MSG", Node::fifo, false},
+    {"MessageFileSocket", "bin/KALTUNE.MSG", Node::socket, false},
+    {"MessageFileDevNull", "bin/KALTUNE.MSG", Node::devNull, false},
+    {"ConfigurationFifo", "work/KALTUNE.CFG", Node::fifo, true},
+    {"ConfigurationSocket", "work/KALTUNE.CFG", Node::socket, true},
+};
+
+class StartFilesTest : public ProgramDirTest, public ::testing::WithParamInterface<FileCase> {
+ protected:
+  void TearDown() override {
+    if (sock_ >= 0) close(sock_);
+    ProgramDirTest::TearDown();
+  }
+  void MakeNode(const std::string& path, Node node) {
+    switch (node) {
+      case Node::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+      case Node::devNull: fs::create_symlink("/dev/null", path); break;
+      case Node::socket: {
+        sock_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(bind(sock_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        break;
+      }
+    }
+  }
+  int sock_ = -1;
+};
+
+TEST_P(StartFilesTest, NeverBlocksOnAFileThatIsNoFile) {
+  const FileCase& c = GetParam();
+  std::string program = dir_ + "/bin/kaltune";
+  fs::copy_file(BinDir() + "/kaltune", program);
+  if (c.starts) {
+    ASSERT_TRUE(testing::CopyBuiltMessages(dir_ + "/bin/KALTUNE.MSG"));
+  }
+  MakeNode(dir_ + "/" + c.file, c.node);
+
+  pt::ChildOptions options;
+  options.command = {program};
+  options.workDir = dir_ + "/work";
+  options.environment = {"TERM=xterm-256color"};
+  options.terminal = true;
+  std::string error;
+  ASSERT_TRUE(pt::StartChild(options, &child_, &error)) << error;
+  int status = -1;
+  if (c.starts) {
+    EXPECT_TRUE(pt::ReadChildUntil(&child_, "V2.08", 10000)) << "no main screen:\n" << child_.output;
+    pt::SignalChild(child_, SIGTERM);
+    ASSERT_TRUE(pt::WaitChild(&child_, 5000, &status)) << "SIGTERM did not end it";
+  } else {
+    ASSERT_TRUE(pt::WaitChild(&child_, 10000, &status)) << "still running:\n" << child_.output;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(child_.output, kMessageFileMissing);
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ + "/" + c.file).c_str(), &st), 0);
+  EXPECT_FALSE(S_ISREG(st.st_mode)) << "the node was replaced by a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartFilesTest, ::testing::ValuesIn(kFileCases),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kaltune

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -14,6 +17,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "pc/machine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -211,6 +216,70 @@ TEST_F(DosFileNames, FailuresGiveTheirResultCodes) {
     EXPECT_EQ(file.mode, pc::FileMode::closed) << c.name;
   }
   EXPECT_EQ(FilesBelow(), std::set<std::string>{"file.txt"});
+}
+
+// A FIFO, a socket or a device is no DOS file: opening or replacing one is
+// refused with 5 and never waits (each case runs in a child that an alarm
+// ends, so a read blocked for good fails the case instead of hanging), and
+// the node stays as it was.
+TEST_F(DosFileNames, FilesThatAreNotFilesAreRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo("PIPE.DAT", 0644), 0);
+  fs::create_symlink("PIPE.DAT", "TOPIPE.CFG");
+  fs::create_symlink("/dev/null", "NULL.MSG");
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  strcpy(address.sun_path, "SOCK.INI");
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  enum Op { reset, readWhole, rewrite, saveWhole };
+  const char* const kOps[] = {"Reset", "ReadWholeFile", "Rewrite", "SaveWholeFile"};
+  struct Case {
+    Op op;
+    const char* name;
+  } cases[] = {
+      {reset, "pipe.dat"}, {readWhole, "PIPE.DAT"}, {rewrite, "PIPE.DAT"}, {saveWhole, "pipe.dat"},
+      {reset, "topipe.cfg"}, {readWhole, "TOPIPE.CFG"}, {rewrite, "TOPIPE.CFG"}, {saveWhole, "topipe.cfg"},
+      {reset, "null.msg"}, {readWhole, "NULL.MSG"},
+      {reset, "SOCK.INI"}, {readWhole, "sock.ini"}, {rewrite, "sock.ini"}, {saveWhole, "SOCK.INI"},
+  };
+  for (const Case& c : cases) {
+    int codes[kMaxChildCodes];
+    int exit = RunChild(
+        [&c](int* out) {
+          alarm(5);
+          pc::DosFile file;
+          pc::Assign(file, c.name);
+          std::vector<uint8_t> bytes;
+          switch (c.op) {
+            case reset: {
+              pc::Reset(file, 1);
+              out[0] = pc::IOResult();
+              uint8_t byte = 0;
+              pc::BlockRead(file, &byte, 1);
+              pc::IOResult();
+              pc::Close(file);
+              break;
+            }
+            case readWhole: out[0] = pc::ReadWholeFile(c.name, &bytes, 100); break;
+            case rewrite:
+              pc::Rewrite(file, 1);
+              out[0] = pc::IOResult();
+              pc::Close(file);
+              break;
+            case saveWhole: out[0] = pc::SaveWholeFile(c.name, Bytes("new")); break;
+          }
+          return 0;
+        },
+        codes);
+    EXPECT_EQ(exit, 0) << kOps[c.op] << " " << c.name << (exit == -SIGALRM ? ": blocked" : "");
+    EXPECT_EQ(codes[0], pc::kIoAccessDenied) << kOps[c.op] << " " << c.name;
+  }
+  close(sock);
+  EXPECT_TRUE(fs::is_fifo("PIPE.DAT"));
+  EXPECT_TRUE(fs::is_symlink("TOPIPE.CFG"));
+  EXPECT_TRUE(fs::is_socket("SOCK.INI"));
+  EXPECT_EQ(CountTemporaries(), 0);
 }
 
 TEST_F(DosFileNames, SavingOverALinkUpdatesTheFileItNames) {
@@ -556,21 +625,98 @@ TEST_F(DosFileSave, KillInTheMiddleLeavesTheOldFileAndOneStrayTemporary) {
   int code = 0;
   EXPECT_EQ(Search("*.*", 0, &code), std::set<std::string>{"DATA.DAT"});
 
-  // The next save does not trip over the stray; once it is old and its
-  // writer gone, a save clears it away.
+  // The next save does not trip over the stray and, its writer being
+  // gone, clears it away.
   const std::vector<uint8_t> next = Pattern(kOldSize, 33);
   EXPECT_EQ(pc::SaveWholeFile("DATA.DAT", next), pc::kIoOk);
   EXPECT_EQ(GetFile("DATA.DAT"), next);
-  EXPECT_EQ(CountTemporaries(), 1);
-  for (const auto& entry : fs::directory_iterator(".")) {
-    if (entry.path().filename().string().ends_with(".tmp")) {
-      struct timeval longAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-      utimes(entry.path().c_str(), longAgo);
+  EXPECT_EQ(CountTemporaries(), 0);
+}
+
+// A process number that was in use a moment ago and is free now.
+pid_t EndedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid;
+}
+
+// The clean-up at start takes exactly the temporaries of the files named
+// whose writer is gone: nobody holds the temporary's lock, and its process
+// has ended or it has not changed for a minute. Nothing else is touched.
+TEST_F(DosFileSave, StaleTemporariesOfTheNamedFilesGoAtStart) {
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string alive = std::to_string(getpid());
+  fs::create_directories("SUB");
+  struct Entry {
+    std::string name;
+    enum Kind { file, oldFile, lockedFile, directory, link, fifo } kind;
+    bool removed;
+  } entries[] = {
+      {".DATA.DAT." + dead + "-1.tmp", Entry::file, true},
+      {".data.dat." + dead + "-2.tmp", Entry::file, true},         // names match case-blind
+      {".DATA.DAT." + alive + "-3.tmp", Entry::file, false},       // its writer may be running
+      {".DATA.DAT." + alive + "-4.tmp", Entry::oldFile, true},     // a minute unchanged
+      {".DATA.DAT." + dead + "-5.tmp", Entry::lockedFile, false},  // a writer holds it
+      {".OTHER.CHN." + dead + "-1.tmp", Entry::file, false},       // not a file named
+      {".DATA.DAT." + dead + "-x.tmp", Entry::file, false},        // not our form of name
+      {".DATA.DAT.tmp", Entry::file, false},
+      {"DATA.DAT." + dead + "-1.tmp", Entry::file, false},
+      {".DATA.DAT." + dead + "-1.bak", Entry::file, false},
+      {".DIR.DAT." + dead + "-1.tmp", Entry::directory, false},
+      {".LINK.DAT." + dead + "-1.tmp", Entry::link, false},
+      {".FIFO.DAT." + dead + "-1.tmp", Entry::fifo, false},
+      {"SUB/.DEEP.DAT." + dead + "-1.tmp", Entry::file, true},
+      {"SUB/.DEEP.CFG." + dead + "-1.tmp", Entry::file, false},
+  };
+  PutFile("DATA.DAT", Bytes("data"));
+  PutFile("TARGET", Bytes("linked"));
+  std::vector<int> locks;
+  for (const Entry& e : entries) {
+    switch (e.kind) {
+      case Entry::directory: fs::create_directories(e.name); break;
+      case Entry::link: fs::create_symlink("TARGET", e.name); break;
+      case Entry::fifo: ASSERT_EQ(mkfifo(e.name.c_str(), 0644), 0); break;
+      default: PutFile(e.name, Bytes("part")); break;
+    }
+    if (e.kind == Entry::oldFile) {
+      struct timeval longAgo[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+      utimes(e.name.c_str(), longAgo);
+    }
+    if (e.kind == Entry::lockedFile) {
+      int fd = open(e.name.c_str(), O_RDONLY);
+      ASSERT_EQ(flock(fd, LOCK_EX), 0);
+      locks.push_back(fd);
     }
   }
-  EXPECT_EQ(pc::SaveWholeFile("DATA.DAT", old), pc::kIoOk);
-  EXPECT_EQ(GetFile("DATA.DAT"), old);
+  EXPECT_EQ(pc::RemoveStaleTemporaries("*.DAT"), 3);
+  EXPECT_EQ(pc::RemoveStaleTemporaries("sub\\*.dat"), 1);
+  EXPECT_EQ(pc::RemoveStaleTemporaries("NOWHERE\\*.DAT"), 0);
+  for (const Entry& e : entries) EXPECT_EQ(!fs::exists(fs::symlink_status(e.name)), e.removed) << e.name;
+  EXPECT_EQ(GetFile("DATA.DAT"), Bytes("data"));
+  EXPECT_EQ(GetFile("TARGET"), Bytes("linked"));
+  for (int fd : locks) close(fd);
+}
+
+// A save still open when the machine stops (a signal ended the program)
+// leaves the old file and no temporary; so does every failed save.
+TEST_F(DosFileSave, ASaveCutShortLeavesNoTemporary) {
+  PutFile("TRV.INI", Bytes("old"));
+  std::string error;
+  char program[] = "program";
+  char* argv[] = {program, nullptr};
+  pc::SetStandardDisplay(pc::DisplayKind::headless, false);
+  ASSERT_TRUE(pc::StartMachine(1, argv, pc::MachineOptions{}, &error)) << error;
+  pc::DosFile file;
+  pc::Assign(file, "TRV.INI");
+  pc::Rewrite(file, 1);
+  ASSERT_EQ(pc::IOResult(), pc::kIoOk);
+  pc::BlockWrite(file, "new", 3);
+  EXPECT_EQ(CountTemporaries(), 1);
+  pc::StopMachine();
   EXPECT_EQ(CountTemporaries(), 0);
+  EXPECT_EQ(GetFile("TRV.INI"), Bytes("old"));
 }
 
 // Kills at spread-out moments of whole saves: each one must leave exactly

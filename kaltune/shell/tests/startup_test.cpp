@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include "kaltune/data/radio_image.h"
@@ -160,6 +164,38 @@ TEST_F(StartupTest, AConfigurationThatCannotBeCreatedIsReportedAtStart) {
   EXPECT_TRUE(std::filesystem::is_directory(tree_.work + "KALTUNE.CFG"));
   EXPECT_EQ(config.rememberedMask, "");
   EXPECT_FALSE(config.configChanged);
+}
+
+// Saves killed outright leave temporaries; the start clears those of the
+// configuration and of data files, here and where the remembered mask
+// points, and nothing else.
+TEST_F(StartupTest, ClearsWhatKilledSavesOfItsOwnFilesLeft) {
+  ASSERT_TRUE(testing::CopyBuiltMessages(tree_.bin + "KALTUNE.MSG"));
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  int status = 0;
+  waitpid(ended, &status, 0);
+  const std::string pid = std::to_string(ended);
+  std::vector<uint8_t> cfg(kConfigFileBytes, 0);
+  cfg[kCfgDataMask] = 11;
+  memcpy(&cfg[kCfgDataMask + 1], "RADIO\\*.DAT", 11);
+  WriteBytes(tree_.work + "KALTUNE.CFG", cfg);
+  std::filesystem::create_directory(tree_.work + "radio");
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".KALTUNE.CFG." + pid + "-1.tmp", true},
+      {".FIRST.DAT." + pid + "-2.tmp", true},
+      {"radio/.SECOND.DAT." + pid + "-1.tmp", true},
+      {".OTHER.CHN." + pid + "-1.tmp", false},
+      {"radio/.KALTUNE.CFG." + pid + "-1.tmp", false},
+      {".FIRST.DAT.tmp", false},
+  };
+  for (const Case& c : cases) WriteBytes(tree_.work + c.name, {1, 2, 3});
+  ASSERT_TRUE(Start(tree_.Options()));
+  EXPECT_EQ(config.rememberedMask, "RADIO\\*.DAT");
+  for (const Case& c : cases) EXPECT_EQ(FileExists(tree_.work + c.name), !c.removed) << c.name;
 }
 
 TEST_F(StartupTest, StartsWithAnEmptyImageAndTheBandTableOfTheMessageFile) {

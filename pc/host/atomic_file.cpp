@@ -1,0 +1,167 @@
+#include "pc/host/atomic_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace pc::host {
+
+// A temporary whose writer may still be alive (its process number is in
+// use) is left alone until it has not changed for this long.
+constexpr time_t kStaleTemporarySeconds = 60;
+constexpr int kTemporaryAttempts = 100;
+constexpr size_t kMaxTemporaryStem = 200;  // keeps ".stem.pid-n.tmp" under NAME_MAX
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+struct OpenTemporary {
+  int fd;
+  std::string path;
+};
+
+static struct {
+  unsigned serial = 0;
+  std::vector<OpenTemporary> open;  // saves begun and not yet ended
+} atomic = {};
+
+static void Forget(int fd) {
+  auto it = std::find_if(atomic.open.begin(), atomic.open.end(), [fd](const OpenTemporary& t) { return t.fd == fd; });
+  if (it != atomic.open.end()) atomic.open.erase(it);
+}
+
+static std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+static void SyncDirectory(const std::string& dir) {
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // some file systems cannot; the rename itself has been done
+  close(fd);
+}
+
+int CreateTemporary(const std::string& dir, const std::string& leaf, std::string* path, int* fd) {
+  std::string prefix = dir + "." + leaf.substr(0, kMaxTemporaryStem) + "." + std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    *path = prefix + std::to_string(++atomic.serial) + std::string(kTemporarySuffix);
+    // O_EXCL: a temporary left by a killed save, or one of a save running
+    // in another process, is never reused.
+    *fd = open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (*fd >= 0) {
+      flock(*fd, LOCK_EX | LOCK_NB);  // where locks are not supported, the age rule still holds
+      atomic.open.push_back(OpenTemporary{*fd, *path});
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int SyncTemporary(int fd) { return fsync(fd) == 0 ? 0 : errno; }
+
+// The temporary stays open (and locked) until it has its new name, so no
+// clean-up elsewhere can take it for a stale one in between.
+int ReplaceWithTemporary(int fd, const std::string& tempPath, const std::string& target) {
+  if (rename(tempPath.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    DiscardTemporary(fd, tempPath);
+    return error;
+  }
+  Forget(fd);
+  close(fd);
+  SyncDirectory(DirectoryOf(target));
+  return 0;
+}
+
+void DiscardTemporary(int fd, const std::string& tempPath) {
+  unlink(tempPath.c_str());
+  Forget(fd);
+  if (fd >= 0) close(fd);
+}
+
+void DiscardUnfinishedTemporaries() {
+  for (const OpenTemporary& t : atomic.open) {
+    unlink(t.path.c_str());
+    close(t.fd);
+  }
+  atomic.open.clear();
+}
+
+// ".LEAF.pid-n.tmp": the pid and n are digits, LEAF is not empty.
+static bool SplitTemporaryName(std::string_view name, std::string* leaf, long* pid) {
+  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return false;
+  std::string_view body = name.substr(1, name.size() - 1 - kTemporarySuffix.size());
+  size_t dot = body.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  std::string_view tail = body.substr(dot + 1);
+  size_t dash = tail.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    if (i != dash && (tail[i] < '0' || tail[i] > '9')) return false;
+  }
+  *leaf = body.substr(0, dot);
+  *pid = strtol(std::string(tail.substr(0, dash)).c_str(), nullptr, 10);
+  return *pid > 0;
+}
+
+bool TemporaryLeaf(std::string_view name, std::string* leaf) {
+  long pid = 0;
+  return SplitTemporaryName(name, leaf, &pid);
+}
+
+bool IsTemporaryOf(std::string_view name, const std::string& leaf) {
+  std::string found;
+  return TemporaryLeaf(name, &found) && found == leaf.substr(0, kMaxTemporaryStem);
+}
+
+static bool ProcessGone(long pid) { return kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+bool RemoveStaleTemporary(const std::string& path, std::string_view name) {
+  std::string leaf;
+  long pid = 0;
+  if (!SplitTemporaryName(name, &leaf, &pid)) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool removed = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    bool old = time(nullptr) - st.st_mtime > kStaleTemporarySeconds;
+    if (ProcessGone(pid) || old) removed = unlink(path.c_str()) == 0;
+  }
+  close(fd);
+  return removed;
+}
+
+int SaveFileAtomically(const std::string& path, const void* data, size_t size) {
+  std::string dir = DirectoryOf(path);
+  std::string tempPath;
+  int fd = -1;
+  if (int error = CreateTemporary(dir, path.substr(dir.size()), &tempPath, &fd)) return error;
+  const char* p = static_cast<const char*>(data);
+  size_t put = 0;
+  while (put < size) {
+    ssize_t n = write(fd, p + put, size - put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = n < 0 ? errno : ENOSPC;
+      DiscardTemporary(fd, tempPath);
+      return error;
+    }
+    put += size_t(n);
+  }
+  if (int error = SyncTemporary(fd)) {
+    DiscardTemporary(fd, tempPath);
+    return error;
+  }
+  return ReplaceWithTemporary(fd, tempPath, path);
+}
+
+}  // namespace pc::host
