@@ -26,6 +26,9 @@ constexpr uint16_t kStatusDataReady = pc::kLsrDataReady << 8;
 constexpr uint16_t kStatusTransmitterEmpty = pc::kLsrTransmitterEmpty << 8;
 constexpr unsigned kDrainTimeoutMs = 1000;
 constexpr unsigned kKeyCheckMs = 20;
+// More bytes than this in one wait for ETX, or waiting before a frame, is
+// a flood: the wait ends on the count, whatever the clock does meanwhile.
+constexpr unsigned kFloodBytes = 1024;
 constexpr uint8_t kEscKey = 27;
 
 // Line-settings byte of BIOS serial init: baud in bits 7-5, parity
@@ -81,7 +84,8 @@ static bool PortUsable() {
 // read, a stale ETX), so that nothing sent before a frame can answer it.
 static void EmptyReceiveQueue() {
   uint64_t deadline = pc::MachineMs() + kEmptyQueueMs;
-  while (UartDataReady(portIndex) && pc::MachineMs() < deadline) UartReadByte(portIndex);
+  for (unsigned dropped = 0; dropped < kFloodBytes && UartDataReady(portIndex) && pc::MachineMs() < deadline; ++dropped)
+    UartReadByte(portIndex);
 }
 
 static bool SendFrame(const Frame& frame) {
@@ -99,15 +103,18 @@ static bool WaitForEtx(const Frame& frame, unsigned* polls) {
   AckWatch watch;
   StartAckWatch(watch, frame);
   uint64_t deadline = pc::MachineMs() + kEtxTimeoutMs;
+  unsigned received = 0;
   *polls = 0;
   for (;;) {
     uint64_t now = pc::MachineMs();
     if (AckWatchDone(watch, now, kSettleMs)) return true;
-    if (now >= deadline && !watch.pending) return false;
+    if ((now >= deadline && !watch.pending) || received >= kFloodBytes) return false;
     ++*polls;
     uint16_t status = UartReadStatus(portIndex);
-    if (status & kStatusDataReady)
+    if (status & kStatusDataReady) {
+      ++received;
       AckWatchByte(watch, UartReadByte(portIndex), (status & kStatusTransmitterEmpty) != 0, pc::MachineMs());
+    }
   }
 }
 

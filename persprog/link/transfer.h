@@ -31,8 +31,8 @@ constexpr unsigned kOptionWordPauseMs = 500;
 // The whole read may take kDataTimeoutMs for the box to start plus this
 // many times the wire time of the read frame and the image.
 constexpr unsigned kReadWireTimes = 3;
-// While waiting the link drains at most this long what is already on the
-// line before each frame, so a flood cannot hold it.
+// Before each frame the link drops what the line has brought, for at most
+// this long (and at most 1024 bytes), so a flood cannot hold it there.
 constexpr unsigned kEmptyQueueMs = 100;
 
 // The bound of a whole read at the line the BIOS serial settings byte sets.

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,7 +31,8 @@ class ScriptedBox {
   std::function<Bytes(const Bytes&)> answer;
   std::atomic<bool> echo{false};         // every byte received goes straight back
   std::atomic<unsigned> trickleMs{0};    // answers go out one byte every trickleMs
-  std::atomic<bool> flood{false};        // random bytes, four every few milliseconds
+  std::atomic<bool> flood{false};        // random bytes, floodChunk every few milliseconds
+  std::atomic<int> floodChunk{4};
 
   bool Open() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -95,13 +97,14 @@ class ScriptedBox {
   }
 
   void Flood() {
-    uint8_t noise[4];
-    for (uint8_t& b : noise) {
+    uint8_t noise[1024];
+    size_t count = std::min(sizeof noise, static_cast<size_t>(floodChunk.load()));
+    for (size_t i = 0; i < count; ++i) {
       seed_ = seed_ * 1103515245u + 12345u;
-      b = static_cast<uint8_t>(seed_ >> 16);
+      noise[i] = static_cast<uint8_t>(seed_ >> 16);
+      if (i % 4 == seed_ % 4) noise[i] = 0x03;  // plenty of ETX among them
     }
-    noise[seed_ % 4] = 0x03;  // plenty of ETX among them
-    Send(noise, sizeof noise);
+    Send(noise, count);
   }
 
   void Serve() {

@@ -233,6 +233,22 @@ TEST_F(TransferTest, EchoAloneAcknowledgesNothing) {
   }
 }
 
+// A flood ends the wait for ETX by its count of bytes, before the time-out
+// and whatever the clock does while bytes keep coming.
+TEST_F(TransferTest, FastFloodFailsTheFirstWriteFrameAtOnce) {
+  box.floodChunk = 1024;
+  box.flood = true;
+  channelChanged.fill(false);
+  channelChanged[1] = channelChanged[2] = true;
+  pt::PushKey("Enter");  // the failure window
+  uint64_t start = pc::MachineMs();
+  WriteImage();
+  box.flood = false;
+  EXPECT_TRUE(linkFailed);
+  EXPECT_EQ(box.Frames().size(), 1u);
+  EXPECT_LT(pc::MachineMs() - start, kEtxTimeoutMs);
+}
+
 TEST_F(TransferTest, ReadTimeLimitFollowsTheLine) {
   struct Case {
     uint8_t lineSettings;
