@@ -481,6 +481,50 @@ TEST_F(JobE2e, FailedWriteCanBeRepeatedFromTheActionMenu) {
 
 }  // namespace
 
+// Boxes and lines that lie: a write to them must end in the link failure
+// window after its first frame, with the user back at the action menu and
+// the job's data as it was.
+struct LyingBox {
+  const char* name;
+  std::vector<std::string> options;
+  bool readFirst;  // read the radio first; else start from an empty personality
+};
+
+class LyingBoxE2e : public JobE2e, public ::testing::WithParamInterface<LyingBox> {};
+
+TEST_P(LyingBoxE2e, WriteEndsInTheFailureWindowAtTheActionMenu) {
+  const LyingBox& lying = GetParam();
+  Bytes radio = ProgrammedImage();
+  for (int i = 12; i < 18; ++i) radio[i] = 0xFF;  // channel 3 erased: the read marks it for the write
+  WriteBytes(eeprom_, BoxFile(radio));
+  StartBox(lying.options);
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text(lying.readFirst ? "1" : "3");
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  ChangeChannel(2, "160.000", "160.500");
+  FinishEditing("Lying box");
+  WriteWithSerial("8");
+  ASSERT_TRUE(WaitFor(kLinkFailure, 10000)) << Screen();
+  EXPECT_EQ(Screen().find("Printscreen"), std::string::npos);
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Change data")) << Screen();
+  EXPECT_NE(Row(6).find("160.000000"), std::string::npos) << Screen();  // the channel as edited
+  if (lying.readFirst) {
+    EXPECT_NE(Row(5).find("150.100000"), std::string::npos) << Screen();  // and as read
+  }
+  // The read, if any, and the one write frame that failed.
+  EXPECT_EQ(FramesInLog(), lying.readFirst ? 2 : 1) << BoxLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LyingBoxE2e,
+    ::testing::Values(LyingBox{"SilentAfterTheRead", {"--silent-after-read"}, true},
+                      LyingBox{"EtxBehindTheRead", {"--trailing-etx", "40", "--silent-after-read"}, true},
+                      LyingBox{"EchoOnly", {"--echo", "--silent"}, false},
+                      LyingBox{"Flood", {"--flood"}, false}),
+    [](const ::testing::TestParamInfo<LyingBox>& info) { return std::string(info.param.name); });
+
 TEST_F(JobE2e, UnchangedReadAndWriteSendsOnlyWhatTheReadCleared) {
   Bytes before = ProgrammedImage();
   for (int i = 12; i < 18; ++i) before[i] = 0xFF;  // channel 3 erased

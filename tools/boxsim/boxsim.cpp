@@ -45,6 +45,10 @@ struct BoxOptions {
   bool silent = false;
   bool wrongAck = false;
   int shortRead = -1;  // bytes to send of a read, -1 = all
+  bool echo = false;             // every byte received goes straight back
+  bool flood = false;            // random bytes without pause, many of them ETX
+  unsigned trailingEtx = 0;      // ETX bytes sent behind a read's image
+  bool silentAfterRead = false;  // answers the first read, then nothing
 };
 
 static struct {
@@ -56,6 +60,8 @@ static struct {
   uint64_t frameStartMicros = 0;
   uint64_t lastByteMicros = 0;
   unsigned frames = 0;
+  bool readDone = false;  // for --silent-after-read
+  uint32_t floodSeed = 1;
 } box;
 
 volatile sig_atomic_t stopRequested = 0;
@@ -65,7 +71,8 @@ void OnStop(int) { stopRequested = 1; }
 void Usage(FILE* out) {
   fprintf(out,
           "usage: boxsim (--link PATH | --device PATH) [--eeprom FILE] [--pace] [--word-ms N]\n"
-          "              [--silent] [--wrong-ack] [--short-read N]\n"
+          "              [--silent] [--wrong-ack] [--short-read N] [--echo] [--flood]\n"
+          "              [--trailing-etx N] [--silent-after-read]\n"
           "  --link PATH      create a pseudo-terminal and link its slave to PATH\n"
           "  --device PATH    serve on a real serial device (1200 baud 8-O-2)\n"
           "  --eeprom FILE    256 bytes: EEPROM of selector 0, then of selector 1\n"
@@ -75,6 +82,10 @@ void Usage(FILE* out) {
           "  --silent         never answer\n"
           "  --wrong-ack      answer write frames with 15h instead of ETX\n"
           "  --short-read N   send only N bytes of a read\n"
+          "  --echo           send every byte received straight back\n"
+          "  --flood          send random bytes without pause, many of them ETX\n"
+          "  --trailing-etx N send N bytes of ETX behind the image of a read\n"
+          "  --silent-after-read  answer the first read, then nothing\n"
           "  --help, --version\n");
 }
 
@@ -105,6 +116,15 @@ bool ParseOptions(int argc, char** argv, BoxOptions* options) {
     } else if (arg == "--short-read") {
       if (!value(&number)) return false;
       options->shortRead = atoi(number.c_str());
+    } else if (arg == "--echo") {
+      options->echo = true;
+    } else if (arg == "--flood") {
+      options->flood = true;
+    } else if (arg == "--trailing-etx") {
+      if (!value(&number)) return false;
+      options->trailingEtx = static_cast<unsigned>(strtoul(number.c_str(), nullptr, 10));
+    } else if (arg == "--silent-after-read") {
+      options->silentAfterRead = true;
     } else {
       return false;
     }
@@ -148,8 +168,11 @@ void ProgrammingPause(unsigned words) {
   if (box.options.wordMs > 0) usleep(static_cast<useconds_t>(words * box.options.wordMs * 1000));
 }
 
+bool DeadAfterRead() { return box.options.silentAfterRead && box.readDone; }
+bool Silent() { return box.options.silent || DeadAfterRead(); }
+
 void Answer(const uint8_t* bytes, size_t count) {
-  if (box.options.silent || count == 0) return;
+  if (Silent() || count == 0) return;
   WriteLine(box.line, bytes, count, PaceMicros());
 }
 
@@ -158,7 +181,7 @@ void AnswerAck() {
   Answer(&ack, 1);
 }
 
-const char* AnswerText(const char* normal) { return box.options.silent ? "no answer (silent)" : normal; }
+const char* AnswerText(const char* normal) { return Silent() ? "no answer (silent)" : normal; }
 
 void HandleRead(uint8_t selector) {
   size_t count = kEepromBytes;
@@ -167,9 +190,19 @@ void HandleRead(uint8_t selector) {
   Answer(box.eeprom[selector], count);
   printf("frame %u: read all, eeprom %u -> %s %zu bytes\n", box.frames, selector,
          AnswerText("sent"), count);
+  if (box.options.trailingEtx > 0 && !Silent()) {
+    std::string run(box.options.trailingEtx, static_cast<char>(ETX));
+    Answer(reinterpret_cast<const uint8_t*>(run.data()), run.size());
+    printf("  and %u bytes of ETX behind it\n", box.options.trailingEtx);
+  }
+  box.readDone = true;
 }
 
 void HandleWriteChannel(uint8_t selector, uint8_t channel, const uint8_t* bytes) {
+  if (DeadAfterRead()) {
+    printf("frame %u: write channel %u, eeprom %u -> %s\n", box.frames, channel, selector, AnswerText(""));
+    return;
+  }
   if (channel < 1 || channel > 16) {
     printf("frame %u: write channel %u, eeprom %u -> ignored (no such channel)\n", box.frames, channel, selector);
     return;
@@ -184,6 +217,10 @@ void HandleWriteChannel(uint8_t selector, uint8_t channel, const uint8_t* bytes)
 }
 
 void HandleWriteWord(uint8_t selector, uint8_t word, uint8_t low, uint8_t high) {
+  if (DeadAfterRead()) {
+    printf("frame %u: write word %02Xh, eeprom %u -> %s\n", box.frames, word, selector, AnswerText(""));
+    return;
+  }
   if (word >= kEepromBytes / 2) {
     printf("frame %u: write word %02Xh, eeprom %u -> ignored (no such word)\n", box.frames, word, selector);
     return;
@@ -219,6 +256,16 @@ void HandleFrame() {
       break;
   }
   fflush(stdout);
+}
+
+// One burst of noise: 16 random bytes, every fourth of them ETX.
+void Flood() {
+  uint8_t noise[16];
+  for (size_t i = 0; i < sizeof noise; ++i) {
+    box.floodSeed = box.floodSeed * 1103515245u + 12345u;
+    noise[i] = i % 4 == 0 ? ETX : static_cast<uint8_t>(box.floodSeed >> 16);
+  }
+  WriteLine(box.line, noise, sizeof noise, PaceMicros());
 }
 
 void TakeByte(uint8_t byte) {
@@ -271,11 +318,13 @@ int main(int argc, char** argv) {
   fflush(stdout);
   uint8_t buffer[256];
   while (!stopRequested) {
-    int n = ReadLine(box.line, buffer, sizeof buffer, 100);
+    if (box.options.flood) Flood();
+    int n = ReadLine(box.line, buffer, sizeof buffer, box.options.flood ? 2 : 100);
     if (n < 0) {
       fprintf(stderr, "boxsim: the line is gone\n");
       break;
     }
+    if (n > 0 && box.options.echo) WriteLine(box.line, buffer, static_cast<size_t>(n), PaceMicros());
     for (int i = 0; i < n; ++i) TakeByte(buffer[i]);
   }
   CloseLine(&box.line);

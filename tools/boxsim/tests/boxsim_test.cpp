@@ -87,6 +87,9 @@ TEST_F(BoxsimTest, FaultOptions) {
       {{"--silent"}, {6, 0x38, 1, 2, 0, 0, 0, 0}, 0, 0},
       {{"--short-read", "100"}, kReadFrame0, 100, 0xFF},
       {{"--wrong-ack"}, {6, 0x38, 1, 2, 0, 0, 0, 0}, 1, 0x15},
+      {{"--echo", "--silent"}, {6, 0x38, 1, 2, 0, 0, 0, 0}, 8, 6},    // the frame itself
+      {{"--echo"}, {6, 0x38, 1, 2, 0, 0, 0, 0}, 9, 6},                // the frame, then ETX
+      {{"--trailing-etx", "5"}, kReadFrame0, 128 + 5, 0xFF},
   };
   for (const Case& c : cases) {
     Restart(c.options);
@@ -101,6 +104,35 @@ TEST_F(BoxsimTest, FaultOptions) {
       EXPECT_EQ(got[0], c.firstByte) << c.options[0];
     }
   }
+}
+
+TEST_F(BoxsimTest, TrailingEtxFollowTheImage) {
+  Start({"--trailing-etx", "3"});
+  PeerSend(peer, kReadFrame0);
+  std::vector<uint8_t> got = PeerReceive(peer, 128 + 3, 5000);
+  ASSERT_EQ(got.size(), 128u + 3);
+  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 128), std::vector<uint8_t>(128, 0xFF));
+  EXPECT_EQ(std::vector<uint8_t>(got.begin() + 128, got.end()), std::vector<uint8_t>(3, 0x03));
+}
+
+TEST_F(BoxsimTest, SilentAfterReadAnswersOneReadThenNothing) {
+  Start({"--silent-after-read"});
+  PeerSend(peer, kReadFrame0);
+  EXPECT_EQ(PeerReceive(peer, 128, 5000).size(), 128u);
+  PeerSend(peer, {6, 0x38, 1, 2, 0, 0, 0, 0});
+  PeerSend(peer, kReadFrame0);
+  EXPECT_TRUE(PeerReceive(peer, 1, 600).empty());
+  EXPECT_EQ(ReadBinaryFile(eeprom).size(), 0u);  // nothing programmed, nothing saved
+}
+
+TEST_F(BoxsimTest, FloodSendsWithoutAFrameAndWithEtxAmongIt) {
+  Start({"--flood"});
+  std::vector<uint8_t> got = PeerReceive(peer, 400, 5000);
+  ASSERT_EQ(got.size(), 400u);
+  size_t etx = 0;
+  for (uint8_t b : got) etx += b == 0x03;
+  EXPECT_GE(etx, 50u);
+  EXPECT_LT(etx, 400u);
 }
 
 TEST_F(BoxsimTest, PacedReadTakesTheWireTimeOfItsBytes) {
