@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,7 @@ class ScriptedBox {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
     slavePath_ = ptsname(master_);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     // Hold the slave so the master never sees a hang-up between opens.
     slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
     struct termios tio {};
@@ -73,12 +75,20 @@ class ScriptedBox {
   }
 
  private:
-  bool Send(const uint8_t* bytes, size_t count) {
+  // The master is non-blocking, so a full line never holds the box: what
+  // does not fit is dropped (noise) or sent once there is room.
+  bool Send(const uint8_t* bytes, size_t count, bool mayDrop = false) {
     size_t done = 0;
-    while (done < count) {
+    while (done < count && !stop_) {
       ssize_t n = write(master_, bytes + done, count - done);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+      if (mayDrop) return true;
+      struct pollfd pfd {master_, POLLOUT, 0};
+      poll(&pfd, 1, 10);
     }
     return true;
   }
@@ -104,7 +114,7 @@ class ScriptedBox {
       noise[i] = static_cast<uint8_t>(seed_ >> 16);
       if (i % 4 == seed_ % 4) noise[i] = 0x03;  // plenty of ETX among them
     }
-    Send(noise, count);
+    Send(noise, count, true);
   }
 
   void Serve() {

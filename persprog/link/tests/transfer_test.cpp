@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "pc/bios_serial.h"
@@ -243,10 +244,15 @@ TEST_F(TransferTest, FastFloodFailsTheFirstWriteFrameAtOnce) {
   pt::PushKey("Enter");  // the failure window
   uint64_t start = pc::MachineMs();
   WriteImage();
+  uint64_t took = pc::MachineMs() - start;
   box.flood = false;
   EXPECT_TRUE(linkFailed);
+  EXPECT_LT(took, kEtxTimeoutMs);
+  // The box may still be catching up with its input.
+  auto deadline = testing::Clock::now() + std::chrono::seconds(5);
+  while (box.Frames().empty() && testing::Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(box.Frames().size(), 1u);
-  EXPECT_LT(pc::MachineMs() - start, kEtxTimeoutMs);
 }
 
 TEST_F(TransferTest, ReadTimeLimitFollowsTheLine) {
