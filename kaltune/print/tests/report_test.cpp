@@ -191,3 +191,27 @@ TEST(ExpandEscapesTest, Cases) {
 
 }  // namespace
 }  // namespace kaltune
+
+namespace kaltune {
+namespace {
+
+// The largest image (63 sets, 255 channels) with every printer string at
+// its longest: the whole report is held and printed.
+TEST_F(ReportTest, TheLargestImageWithTheLongestPrinterStringsPrintsWhole) {
+  imageState = ImageState{};
+  imageState.image[kHdrSetCount] = 63;
+  imageState.image[kHdrChannelCount] = 255;
+  for (int i = 28; i < ImageLength(); ++i) imageState.image[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
+  BandAfterLoad();
+  std::string longest(kConfigTextChars, 'x');
+  SetStrings({longest.c_str(), longest.c_str(), longest.c_str(), longest.c_str()});
+  std::string printed = PrintAndDrain();
+  EXPECT_FALSE(SpoolerOverflow());
+  const size_t values = 37 + 63 * 23 + 255;
+  EXPECT_EQ(CountOf(printed, std::string(40, 'x')), 2 * values) << "two strings a value, each cut to 40";
+  EXPECT_EQ(CountOf(printed, std::string(31, 'x')), 2 * values + 2) << "and the two outer ones, cut to 31";
+  EXPECT_GT(printed.size(), 200000u) << "about 240 KB with the texts of this build";
+}
+
+}  // namespace
+}  // namespace kaltune

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kaltune/data/frequency_coding.h"
 #include "kaltune/data/radio_image.h"
+#include "kaltune/print/print_spooler.h"
+#include "kaltune/print/report.h"
 #include "kaltune/shell/data_files.h"
 #include "pc/dos_files.h"
 #include "pc/fuzzing/fuzz_support.h"
@@ -56,5 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!std::equal(saved.begin(), saved.begin() + length, data)) Fail("the saved data differ from the file's");
   if (saved[static_cast<size_t>(length)] != crc >> 8 || saved[static_cast<size_t>(length) + 1] != (crc & 0xFF))
     Fail("the saved check word is wrong");
+
+  BandAfterLoad();
+  PrintReport();
+  if (SpoolerOverflow()) Fail("the report did not fit the spooler");
   return 0;
 }

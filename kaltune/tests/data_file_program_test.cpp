@@ -1,0 +1,101 @@
+// F2 and F3 as a user meets them, headless: a name typed for F3 loads the
+// file and is in KALTUNE.CFG after the way out; F2 saves the image as a
+// data file of L + 2 bytes; F3 with the picker takes the file chosen.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kaltune/config/config.h"
+#include "kaltune/shell/tests/shell_fixture.h"
+#include "kaltune/tests/program_fixture.h"
+
+namespace kaltune {
+namespace {
+
+namespace ht = pc::testing;
+using testing::Press;
+using testing::Type;
+
+// An image whose frequencies lie in the band table's VHF band, so that a
+// load and a save (which packs them again) give the same bytes.
+std::string Fixture() { return std::string(TEST_SOURCE_DIR) + "/kaltune/print/tests/fixtures/report_two_sets.dat"; }
+
+// The fixture's start-up channel reads "Save"; the editor then holds
+// header byte 16 at 1 (a byte outside the check word). Everything else
+// comes back as the file had it.
+std::vector<uint8_t> AsTheEditorKeepsIt(std::vector<uint8_t> image) {
+  image[16] = 1;
+  return image;
+}
+
+class DataFileProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_.Begin();
+    std::map<int, std::string> texts = testing::ProgramTexts();
+    texts[350] = "66000000;88000000;10700000;20000;12500;25000";
+    texts[351] = "136000000;174000000;21400000;6250;5000;6250";
+    testing::WriteShortMessages(program_.tree.bin + "KALTUNE.MSG", texts);
+  }
+  void TearDown() override { program_.End(); }
+  testing::ProgramTest program_;
+};
+
+TEST_F(DataFileProgramTest, TypedNameLoadsAndIsRememberedAcrossRuns) {
+  testing::WriteBytes(program_.tree.work + "RADIO7.DAT", testing::ReadBytes(Fixture()));
+  program_.Run();
+  ASSERT_TRUE(program_.WaitForMainScreen());
+  Press("F3");
+  ASSERT_TRUE(ht::WaitForText("File name"));
+  Type("radio7.dat");
+  Press("Enter");
+  ht::WaitIdle();
+  EXPECT_FALSE(ht::ScreenContains("File name")) << "the dialog closed";
+
+  // F2 offers the remembered name; a new one saves the loaded image.
+  Press("F2");
+  ASSERT_TRUE(ht::WaitForText("RADIO7.DAT"));
+  Type("COPY.DAT");
+  Press("Enter");
+  ht::WaitIdle();
+  EXPECT_EQ(testing::ReadBytes(program_.tree.work + "COPY.DAT"), AsTheEditorKeepsIt(testing::ReadBytes(Fixture())))
+      << "the file loaded is the file saved: L + 2 bytes, the check word high byte first";
+
+  Press("Alt-X");
+  int code = -1;
+  ASSERT_TRUE(program_.Exit(&code));
+  std::vector<uint8_t> cfg = program_.ConfigFile();
+  ASSERT_EQ(cfg.size(), static_cast<size_t>(kConfigFileBytes));
+  EXPECT_EQ(std::string(cfg.begin() + kCfgDataMask + 1, cfg.begin() + kCfgDataMask + 1 + cfg[kCfgDataMask]),
+            "RADIO7.DAT")
+      << "the load's name, not the save's, is the configuration's mask";
+}
+
+TEST_F(DataFileProgramTest, PickerChoosesTheFileToLoad) {
+  std::vector<uint8_t> image = testing::ReadBytes(Fixture());
+  testing::WriteBytes(program_.tree.work + "A.DAT", {1, 2, 3});  // too short: refused if it were chosen
+  testing::WriteBytes(program_.tree.work + "B.DAT", image);
+  program_.Run();
+  ASSERT_TRUE(program_.WaitForMainScreen());
+  Press("F3");
+  ASSERT_TRUE(ht::WaitForText("File name"));
+  Press("F3");
+  ASSERT_TRUE(ht::WaitForText("File list"));
+  EXPECT_TRUE(ht::ScreenContains(" A.DAT          B.DAT"));
+  Press("Right");
+  Press("Enter");
+  ht::WaitIdle();
+  EXPECT_FALSE(ht::ScreenContains("File list"));
+  Press("F2");
+  ASSERT_TRUE(ht::WaitForText("B.DAT"));
+  Type("C.DAT");
+  Press("Enter");
+  ht::WaitIdle();
+  EXPECT_EQ(testing::ReadBytes(program_.tree.work + "C.DAT"), AsTheEditorKeepsIt(image));
+  Press("Alt-X");
+}
+
+}  // namespace
+}  // namespace kaltune
