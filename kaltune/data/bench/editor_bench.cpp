@@ -26,10 +26,7 @@ constexpr double kRedrawBarMs = 20.0;
 constexpr double kKeyBarMs = 5.0;
 constexpr int kKeys = 200;
 
-long dispatched = 0;
-
 void Dispatch(uint8_t key) {
-  ++dispatched;
   switch (key) {
     case kKeyDown: MoveField(+1); break;
     case kKeyEsc: exitMode = kLeaveNow; break;
@@ -67,7 +64,6 @@ void BM_EditorAnswers(benchmark::State& state) {
   }
   editor.Stop();
   double n = static_cast<double>(state.iterations());
-  state.counters["keys_per_run"] = static_cast<double>(dispatched) / n / 3;
   state.counters["redraw_ms"] = redraw / n;
   state.counters["redraw_of_bar"] = redraw / n / kRedrawBarMs;
   state.counters["move_key_ms"] = move / n;
