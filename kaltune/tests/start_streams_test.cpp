@@ -200,5 +200,40 @@ TEST_P(StartFilesTest, NeverBlocksOnAFileThatIsNoFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, StartFilesTest, ::testing::ValuesIn(kFileCases),
                          [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizerBuild = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
+// In a sanitizer build the sanitizers' own messages (at least the warning
+// about the task switcher's context swaps) go to their log, never onto the
+// terminal the program draws on.
+TEST_F(ProgramDirTest, SanitizerMessagesGoToTheirLogNotTheScreen) {
+  if (!kSanitizerBuild) GTEST_SKIP() << "not a sanitizer build";
+  std::string program = dir_ + "/bin/kaltune";
+  fs::copy_file(BinDir() + "/kaltune", program);
+  ASSERT_TRUE(testing::CopyBuiltMessages(dir_ + "/bin/KALTUNE.MSG"));
+  pt::ChildOptions options;
+  options.command = {program};
+  options.workDir = dir_ + "/work";
+  options.environment = {"TERM=xterm-256color", "PC_SANITIZER_LOG=" + dir_ + "/sanitizer"};
+  options.terminal = true;
+  std::string error;
+  ASSERT_TRUE(pt::StartChild(options, &child_, &error)) << error;
+  const pid_t pid = child_.pid;
+  ASSERT_TRUE(pt::ReadChildUntil(&child_, "V2.08", 10000)) << child_.output;
+  pt::ReadChildUntil(&child_, "", 500);  // the background task has run by now
+  pt::SignalChild(child_, SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(pt::WaitChild(&child_, 5000, &status));
+  EXPECT_EQ(child_.output.find("Sanitizer"), std::string::npos) << child_.output;
+  EXPECT_EQ(child_.output.find("makecontext"), std::string::npos);
+  std::string log = ReadText(dir_ + "/sanitizer." + std::to_string(pid));
+  EXPECT_NE(log.find("swapcontext"), std::string::npos) << "the log holds: " << log;
+}
+
 }  // namespace
 }  // namespace kaltune

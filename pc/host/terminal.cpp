@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <clocale>
 #include <cstring>
@@ -26,7 +27,41 @@
 // Last: it defines capability names such as bell as macros.
 #include <term.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PC_SANITIZER_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define PC_SANITIZER_BUILD 1
+#endif
+#endif
+
+#ifdef PC_SANITIZER_BUILD
+extern "C" void __sanitizer_set_report_path(const char* path);
+#endif
+
 namespace pc::host {
+
+// In a sanitizer build the sanitizers' messages (reports, and the warning
+// about the task switcher's context swaps) would be written across the
+// screen: while the terminal is ours they go to PC_SANITIZER_LOG.<pid>
+// instead, or to /tmp/<program>-sanitizer.<pid>, unless a log_path was
+// chosen already.
+static void KeepSanitizerMessagesOffTheScreen() {
+#ifdef PC_SANITIZER_BUILD
+  const char* chosen = getenv("PC_SANITIZER_LOG");
+  for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* options = getenv(variable);
+    if (!chosen && options && strstr(options, "log_path=")) return;
+  }
+  static char path[512];
+  if (chosen && *chosen) {
+    snprintf(path, sizeof path, "%s", chosen);
+  } else {
+    snprintf(path, sizeof path, "/tmp/%s-sanitizer", program_invocation_short_name);
+  }
+  __sanitizer_set_report_path(path);
+#endif
+}
 
 // Long enough for a sequence's bytes to follow its Esc over ssh, short
 // enough that a lone Esc feels immediate.
@@ -388,6 +423,7 @@ static bool TerminalOpen(std::string* error) {
     return false;
   }
   del_curterm(set_curterm(nullptr));
+  KeepSanitizerMessagesOffTheScreen();
   terminal.screen = newterm(nullptr, stdout, stdin);
   if (!terminal.screen) {
     *error = std::string("the terminal '") + type + "' (TERM) cannot be used";

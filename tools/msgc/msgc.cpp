@@ -2,12 +2,14 @@
 // msgc --dump FILE [OUT]  writes a message file back as source (stdout
 //                         without OUT); problems found go to stderr
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pc/host/atomic_file.h"
 #include "radioprog_version.h"
 #include "msg_file.h"
 #include "msg_source.h"
@@ -21,15 +23,13 @@ bool ReadFile(const std::string& path, std::string* bytes) {
   return true;
 }
 
+// Saved as the programs save: a temporary of its own beside the output,
+// synced and renamed over it, so builds running at once never share a
+// temporary and a reader never sees half a file.
 bool WriteFile(const std::string& path, const void* data, size_t size) {
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    if (!out) return false;
-  }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
+  int error = pc::host::SaveFileAtomically(path, data, size);
+  if (error != 0) fprintf(stderr, "msgc: %s: %s\n", path.c_str(), strerror(error));
+  return error == 0;
 }
 
 constexpr const char* kUsage = "usage: msgc SOURCE OUTPUT\n       msgc --dump FILE.MSG [OUTPUT]\n       msgc --help | --version\n";

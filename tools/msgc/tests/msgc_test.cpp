@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "msg_file.h"
 #include "msg_source.h"
+#include "pc/testing/child_process.h"
 
 namespace {
 
@@ -162,6 +164,67 @@ TEST(MsgcFile, RealSourceRoundTrips) {
   EXPECT_TRUE(problems.empty());
   ASSERT_TRUE(msgc::BuildMessageFile(Parse(dumped), &b, &error)) << error;
   EXPECT_EQ(a, b);
+}
+
+std::string MsgcPath() {
+  const char* bin = getenv("BIN_DIR");
+  return std::string(bin ? bin : ".") + "/msgc";
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Builds that run at once compile into the same output: each saves through
+// a temporary of its own, so every one succeeds, the output is the whole
+// file, and no temporary is left. A save that cannot be made leaves none
+// either.
+TEST(MsgcOutput, SavesAtOnceNeverCollide) {
+  char dir[] = "/tmp/msgc-out-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/KALTUNE.MSG";
+  std::ifstream in(KALTUNE_MSG_SOURCE);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> expected;
+  std::string error;
+  ASSERT_TRUE(msgc::BuildMessageFile(Parse(source), &expected, &error)) << error;
+
+  constexpr int kBuilds = 8, kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    pc::testing::Child builds[kBuilds];
+    for (int i = 0; i < kBuilds; ++i) {
+      pc::testing::ChildOptions options;
+      options.command = {MsgcPath(), KALTUNE_MSG_SOURCE, out};
+      options.stderrPath = std::string(dir) + "/stderr" + std::to_string(i);
+      ASSERT_TRUE(pc::testing::StartChild(options, &builds[i], &error)) << error;
+    }
+    for (int i = 0; i < kBuilds; ++i) {
+      int status = -1;
+      EXPECT_TRUE(pc::testing::WaitChild(&builds[i], 20000, &status));
+      std::vector<uint8_t> said = FileBytes(std::string(dir) + "/stderr" + std::to_string(i));
+      EXPECT_EQ(status, 0) << "build " << i << ": " << std::string(said.begin(), said.end());
+      pc::testing::KillChild(&builds[i]);
+    }
+    EXPECT_EQ(FileBytes(out), expected) << "round " << round;
+  }
+
+  pc::testing::Child failing;
+  pc::testing::ChildOptions options;
+  options.command = {MsgcPath(), KALTUNE_MSG_SOURCE, std::string(dir) + "/missing/KALTUNE.MSG"};
+  options.stderrPath = std::string(dir) + "/stderr";
+  ASSERT_TRUE(pc::testing::StartChild(options, &failing, &error)) << error;
+  int status = -1;
+  EXPECT_TRUE(pc::testing::WaitChild(&failing, 20000, &status));
+  EXPECT_EQ(status, 1);
+
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name != "KALTUNE.MSG" && !name.starts_with("stderr")) left.push_back(name);
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
