@@ -13,6 +13,7 @@
 #include "pc/crt.h"
 #include "pc/machine.h"
 #include "pc/testing/headless_harness.h"
+#include "pc/testing/temp_dir.h"
 #include "persprog/link/tests/scripted_box.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
@@ -76,6 +77,8 @@ class JobLink : public ::testing::Test {
  protected:
   ScriptedBox box;
   void SetUp() override {
+    // A read leaves its backup in the current directory.
+    ASSERT_TRUE(pt::EnterTempDir(&temp, "persprog-job-link"));
     ASSERT_TRUE(box.Open());
     setenv("COM1", box.SlavePath().c_str(), 1);
     StartMachine();
@@ -96,7 +99,9 @@ class JobLink : public ::testing::Test {
     pt::StopHeadless();
     box.Close();
     unsetenv("COM1");
+    pt::LeaveTempDir(&temp);
   }
+  pt::TempDir temp;
   bool AllKeysTakenExactly() {
     if (pt::KeysExhausted()) return false;
     return pc::crt::ReadKey() == 27 && pt::KeysExhausted();
