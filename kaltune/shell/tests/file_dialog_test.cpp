@@ -191,7 +191,8 @@ TEST_F(FileDialogTest, RefusedDeletionIsReportedAndTheListStays) {
   Keys({"Right", "Del", "Y", "Space", "Enter"});
   EXPECT_EQ(FilePicker("*.DAT"), "KEEP.DAT");
   EXPECT_TRUE(testing::FileExists(tree_.work + "KEEP.DAT"));
-  EXPECT_EQ(WindowRows(noticeWindow)[0], std::string(MessageText(kDeleteRefusedMessage)) + "KEEP.DAT");
+  EXPECT_EQ(WindowRows(noticeWindow)[0], FirstLine(MessageText(kDeleteRefusedMessage)));
+  EXPECT_EQ(WindowRows(noticeWindow)[1], "KEEP.DAT");
   chmod((tree_.work + "KEEP.DAT").c_str(), 0644);
 }
 
@@ -285,7 +286,8 @@ TEST_F(FileDialogTest, FailedSavesSayWhy) {
   ht::PushText("A*");
   Keys({"Enter", "Space"});
   SaveFileDialog();
-  EXPECT_EQ(WindowRows(noticeWindow)[0], std::string(MessageText(kSaveFailedMessage)) + "A*");
+  EXPECT_EQ(WindowRows(noticeWindow)[0], FirstLine(MessageText(kSaveFailedMessage)));
+  EXPECT_EQ(WindowRows(noticeWindow)[1], "A*") << "the name on a line of its own, so a long one fits";
   EXPECT_FALSE(ht::KeysExhausted()) << "each notice waited for its key";
 }
 
