@@ -243,9 +243,14 @@ struct RowReader {
   }
 };
 
+// Far above any band, yet small enough that hertz and their sums and
+// differences stay exact in a long.
+constexpr double kLargestMHz = 1e6;
+
 bool ReadMHz(const RowReader& r, int column, long* hz) {
   double mhz = 0;
-  if (!ParseNumber(r.Cell(column), &mhz) || mhz < 0) return r.Fail(column, "\"" + r.Cell(column) + "\" is not a frequency in MHz");
+  if (!ParseNumber(r.Cell(column), &mhz) || mhz < 0 || mhz > kLargestMHz)
+    return r.Fail(column, "\"" + r.Cell(column) + "\" is not a frequency in MHz");
   *hz = std::lround(mhz * 1000000.0);
   return true;
 }

@@ -86,6 +86,9 @@ TEST_F(ChannelPlanCsvTest, ABadValueRefusesTheWholeFileAndNamesRowColumnAndReaso
       {"17,,146.525000,,,,,,,,,,,,,,,,,,", "Location", "1 to 16"},
       {"1,,146.525000,,,,,,,,,,,,,,,,,,\n1,,146.550000,,,,,,,,,,,,,,,,,,", "Location", "named twice"},
       {"2,,abc,,,,,,,,,,,,,,,,,,", "Frequency", "not a frequency"},
+      // Too large to hold in hertz: refused, not wrapped round into a number.
+      {"2,,1e300,,,,,,,,,,,,,,,,,,", "Frequency", "not a frequency"},
+      {"2,,146.950000,-,6e53,,,,,,,,,,,,,,,,", "Offset", "not a frequency"},
   };
   for (const Case& c : cases) {
     SetUp();
