@@ -6,6 +6,7 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "persprog/common/screen.h"
+#include "persprog/shell/backup.h"
 #include "persprog/shell/channel_file.h"
 #include "persprog/shell/command_line.h"
 #include "persprog/shell/main_menu.h"
@@ -24,6 +25,8 @@ int PersprogMain(int argc, char** argv) {
   // short by a signal leaves nothing).
   pc::RemoveStaleTemporaries(persprog::kSetupFileName);
   pc::RemoveStaleTemporaries(persprog::kChannelFileMask);
+  std::string backups = persprog::BackupFolder();
+  if (!backups.empty()) pc::RemoveStaleTemporaries(backups + "/" + persprog::kChannelFileMask);
   int exitCode = persprog::RunShell();
   // The screen goes with the terminal's text page; the goodbye line stays
   // in the user's terminal, on a line of its own.

@@ -148,7 +148,10 @@ TEST_F(KaltuneTerminalTest, StartsInAnEmptyDirectoryKeepsItsSetupAndLeavesCleanl
   EXPECT_EQ(file[kCfgToneDisplay], 1);
 }
 
-TEST_F(KaltuneTerminalTest, WithoutItsMessageFileSaysSoAfterGivingTheTerminalBack) {
+// The message file is looked for before the terminal is taken: the text
+// stands alone on the first line (the wrapper's marker follows its missing
+// line end), the screen untouched around it.
+TEST_F(KaltuneTerminalTest, WithoutItsMessageFileSaysSoWithoutTakingTheTerminal) {
   std::string copy = dir_ + "/kaltune";
   fs::copy_file(program_, copy);
   ASSERT_TRUE(Start(copy));
@@ -156,7 +159,10 @@ TEST_F(KaltuneTerminalTest, WithoutItsMessageFileSaysSoAfterGivingTheTerminalBac
   ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000)) << pt::TmuxCapture(session_);
   EXPECT_EQ(status, 0);
   std::string screen = pt::TmuxCapture(session_);
-  EXPECT_NE(screen.find("Fatal Error: Message file not found"), std::string::npos) << screen;
+  EXPECT_EQ(screen.substr(0, screen.find(pt::TmuxExitMarker(0))),
+            std::string("Fatal Error: Message file not found") + "\n")
+      << screen;
+  EXPECT_EQ(pt::TmuxFormat(session_, "#{alternate_on}"), "0");
   EXPECT_FALSE(fs::exists(dir_ + "/KALTUNE.CFG"));
 }
 

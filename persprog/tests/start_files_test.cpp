@@ -49,7 +49,8 @@ class PersprogStartFiles : public ::testing::Test {
     pt::ChildOptions options;
     options.command = {PersprogPath()};
     options.workDir = dir_;
-    options.environment = {"TERM=xterm-256color", "COM1=/nonexistent/COM1", "COM2=/nonexistent/COM2"};
+    options.environment = {"TERM=xterm-256color", "COM1=/nonexistent/COM1", "COM2=/nonexistent/COM2",
+                           "PERSPROG_BACKUP=BACKUP"};
     options.terminal = true;
     std::string error;
     ASSERT_TRUE(pt::StartChild(options, &child_, &error)) << error;
@@ -99,9 +100,11 @@ TEST_F(PersprogStartFiles, StaleTemporariesOfItsOwnFilesGoAtStart) {
       {".TRV.INI." + pid + "-1.tmp", true},
       {".RADIO.CHN." + pid + "-4.tmp", true},
       {".radio.chn." + pid + "-5.tmp", true},
+      {"BACKUP/.26122501.CHN." + pid + "-1.tmp", true},
       {".RADIO.DAT." + pid + "-1.tmp", false},  // no file of this program
       {".RADIO.CHN.bak", false},
   };
+  fs::create_directory(dir_ + "/BACKUP");
   for (const Case& c : cases) std::ofstream(dir_ + "/" + c.name) << "part";
   Start();
   EXPECT_TRUE(pt::ReadChildUntil(&child_, kMainMenuText, 10000)) << child_.output;
