@@ -214,7 +214,7 @@ void IdleWait(unsigned ms) {
 }
 
 void CollectKeys() {
-  if (!machine.running) return;
+  if (!machine.running || !machine.display) return;  // no display opened yet
   uint16_t key = 0;
   while (!BiosKeyBufferFull() && machine.display->readKey(0, &key)) BiosStuffKey(key);
 }

@@ -6,6 +6,7 @@
 
 #include "pc/bios_keyboard.h"
 #include "pc/crt.h"
+#include "pc/host/headless.h"
 #include "pc/dos_files.h"
 #include "pc/interrupts.h"
 #include "pc/pic8259.h"
@@ -52,6 +53,33 @@ TEST(MachineStart, ANewStartForgetsWhatTheLastProgramLeft) {
   EXPECT_EQ(pc::InPort(pc::kPicMaskPort), 0xB8);
   EXPECT_TRUE(pt::CursorVisible());
   pt::StopHeadless();
+}
+
+// A machine whose display opens later: before OpenDisplay a key poll finds
+// nothing (and does not touch a display that is not there), standard output
+// is written as it comes; OpenDisplay opens it once.
+TEST(MachineStart, TheDisplayCanBeOpenedLater) {
+  pc::SetStandardDisplay(pc::DisplayKind::headless, false);
+  pc::headless_control::Reset(false);
+  char program[] = "program";
+  char* argv[] = {program, nullptr};
+  pc::MachineOptions options;
+  options.openDisplayLater = true;
+  std::string error;
+  ASSERT_TRUE(pc::StartMachine(1, argv, options, &error)) << error;
+  EXPECT_TRUE(pc::MachineRunning());
+  uint16_t key = 0;
+  EXPECT_FALSE(pc::BiosPeekKey(&key));
+  pc::IdleWait(10);
+  pc::StdOutWrite("before");
+  EXPECT_EQ(pc::headless_control::StdOut(), "before");
+  EXPECT_TRUE(pc::OpenDisplay(&error)) << error;
+  EXPECT_TRUE(pc::OpenDisplay(&error)) << "a second open is no error";
+  pt::PushKey("F1");
+  EXPECT_TRUE(pc::BiosPeekKey(&key));
+  EXPECT_EQ(key, 0x3B00);
+  pc::StopMachine();
+  EXPECT_FALSE(pc::OpenDisplay(&error)) << "no machine, no display";
 }
 
 }  // namespace
