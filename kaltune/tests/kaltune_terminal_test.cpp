@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kaltune/config/config.h"
 #include "kaltune/messages/messages.h"
@@ -146,6 +147,58 @@ TEST_F(KaltuneTerminalTest, StartsInAnEmptyDirectoryKeepsItsSetupAndLeavesCleanl
   EXPECT_EQ(file[kCfgSetupText], 8);
   EXPECT_EQ(std::string(file.begin() + kCfgSetupText + 1, file.begin() + kCfgSetupText + 9), "Workshop");
   EXPECT_EQ(file[kCfgToneDisplay], 1);
+}
+
+// A data file loaded by name with F3 and printed with F8 into a printer
+// file: the report is the checked-in one of that image, byte for byte but
+// for the date and time it was printed.
+TEST_F(KaltuneTerminalTest, LoadsADataFileAndPrintsItsReport) {
+  std::string fixtures = std::string(TEST_SOURCE_DIR) + "/kaltune/print/tests/fixtures/";
+  testing::WriteBytes(dir_ + "/RADIO.DAT", testing::ReadBytes(fixtures + "report_two_sets.dat"));
+  std::vector<uint8_t> cfg(kConfigFileBytes, 0);  // printer port 0: 278h, the host's LPT2
+  auto put = [&cfg](int offset, const std::string& text) {
+    cfg[static_cast<size_t>(offset)] = static_cast<uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), cfg.begin() + offset + 1);
+  };
+  put(kCfgReportHeader1, "\\027@\\\\Start");
+  put(kCfgReportHeader2, "\\027E");
+  put(kCfgReportHeader3, "\\027F");
+  put(kCfgReportHeader4, "\\012");
+  testing::WriteBytes(dir_ + "/KALTUNE.CFG", cfg);
+  std::map<int, std::string> texts = RealTexts(messages_, {10, 95});
+
+  pt::TmuxOptions options;
+  options.command = {"/bin/sh", "-c", "exec \"$0\" 2>>\"$1\"", program_, dir_ + "/stderr.txt"};
+  options.workDir = dir_;
+  options.environment = {"LPT2=" + dir_ + "/report.prn"};
+  std::string error;
+  ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, texts[10], 5000)) << pt::TmuxCapture(session_);
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F3"}));
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, texts[95], 3000)) << pt::TmuxCapture(session_);
+  ASSERT_TRUE(pt::TmuxSendText(session_, "radio.dat"));
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"Enter"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F8"}));
+
+  std::vector<uint8_t> golden = testing::ReadBytes(fixtures + "report_two_sets_bold.prn");
+  std::string expected(golden.begin(), golden.end());
+  std::string printed;
+  for (int i = 0; i < 1200 && printed.size() < expected.size(); ++i) {  // 30 s at most
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::vector<uint8_t> bytes = testing::ReadBytes(dir_ + "/report.prn");
+    printed.assign(bytes.begin(), bytes.end());
+  }
+  ASSERT_EQ(printed.size(), expected.size()) << pt::TmuxCapture(session_);
+  // "dd-Mon-yyyy, hh:mm:ss" of the heading is the day's.
+  size_t stamp = expected.find("24-Dec-2026, 09:05:07");
+  ASSERT_NE(stamp, std::string::npos);
+  printed.replace(stamp, 21, "24-Dec-2026, 09:05:07");
+  EXPECT_EQ(printed, expected);
+
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"M-x"}));
+  int status = -1;
+  EXPECT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000));
 }
 
 // The message file is looked for before the terminal is taken: the text
