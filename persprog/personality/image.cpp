@@ -61,13 +61,17 @@ static void UnpackOptionValues() {
   options.priority2On = RawImage[kOptPriority2] >> 4;
 }
 
+bool ErasedChannel(const ChannelRecord& record) {
+  return record.RxWord() == kErasedWord && (record.bytes[kRecRxOpt] & kOptNBit9) != 0;
+}
+
 void UnpackImage() {
   for (int c = 1; c <= kChannelCount; ++c) {
     for (int i = 0; i < kChannelRecordSize; ++i) channelRecords[c].bytes[i] = RawImage[RecordOffset(c) + i];
     channelChecksum[c] = RawImage[ChecksumOffset(c)];
   }
   for (int c = 1; c <= kChannelCount; ++c) {
-    if (channelRecords[c].RxWord() != kErasedWord) continue;
+    if (!ErasedChannel(channelRecords[c])) continue;
     channelRecords[c].bytes.fill(0);
     channelChecksum[c] = 0;
     channelChanged[c] = true;

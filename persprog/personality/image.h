@@ -132,8 +132,14 @@ inline bool OptionFlag(int bit) { return (options.optionFlags >> bit & 1) != 0; 
 // tone table. The working channel records are left alone.
 void ResetImage();
 
-// Spreads RawImage into the working values: erased channels (receive word
-// FFFF) are cleared and marked changed; an erased option block (byte 76h
+// An erased channel as an erased EEPROM reads it: receive word FFFF with
+// bit 9 of N set in its option byte. A channel the program wrote never
+// looks so (that N would be above every band), while a real receive word
+// FFFF (430.99375 MHz on the UHF radios at 6.25 kHz) has bit 9 clear.
+bool ErasedChannel(const ChannelRecord& record);
+
+// Spreads RawImage into the working values: erased channels are cleared
+// and marked changed; an erased option block (byte 76h
 // FF) is initialised and marked changed, keeping bytes 73h..75h.
 void UnpackImage();
 

@@ -103,13 +103,20 @@ TEST_F(ImageTest, ErasedEepromUnpacksToClearedChannelsAndAnInitialisedOptionBloc
 }
 
 TEST_F(ImageTest, OnlyAnErasedReceiveWordClearsAChannel) {
-  PutRecord(1, Record({0xFF, 0xFF, 0x08, 0xA0, 0xC1, 0x00}));  // erased receive, real transmit
+  PutRecord(1, Record({0xFF, 0xFF, 0xFF, 0xA0, 0xC1, 0x00}));  // erased receive, real transmit
   PutRecord(2, Record({0x00, 0x00, 0x08, 0xA0, 0xC1, 0x00}));  // unprogrammed receive only
   PutRecord(3, Record({0xFF, 0x7F, 0x08, 0xA0, 0xC1, 0x00}));  // 7FFF is a real word
+  // FFFF with bit 9 of N clear is a real word: 430.99375 MHz on a UHF
+  // radio at 6.25 kHz. Clearing it would lose the channel on every read.
+  PutRecord(4, Record({0xFF, 0xFF, 0x08, 0xA0, 0xC1, 0x00}));
   RawImage[0x60] = 0x11;
   RawImage[0x61] = 0x22;
   RawImage[0x62] = 0x33;
+  RawImage[0x63] = 0x44;
   UnpackImage();
+  EXPECT_EQ(channelRecords[4].RxWord(), 0xFFFF);
+  EXPECT_EQ(channelChecksum[4], 0x44);
+  EXPECT_FALSE(channelChanged[4]);
 
   EXPECT_EQ(channelRecords[1].TxWord(), 0);
   EXPECT_EQ(channelChecksum[1], 0);
@@ -144,7 +151,7 @@ TEST_F(ImageTest, ChecksumMismatchesOfTheProgrammedChannels) {
       {"channel 1 wrong", {{1, {good, 0x58}}}, false, 0x0001},
       {"channel 16 wrong", {{16, {good, 0x00}}}, false, 0x8000},
       {"channels 2 and 9 wrong", {{2, {good, 0x56}}, {9, {good, 0xFF}}, {10, {good, 0x57}}}, true, 0x0102},
-      {"an erased channel with any checksum", {{4, {{0xFF, 0xFF, 1, 2, 3, 4}, 0x12}}}, false, 0},
+      {"an erased channel with any checksum", {{4, {{0xFF, 0xFF, 0xFF, 2, 3, 4}, 0x12}}}, false, 0},
       {"an unprogrammed channel with any checksum", {{5, {{0, 0, 8, 0xA0, 0xC1, 0}, 0x12}}}, false, 0},
       {"a receive word 7FFF is programmed", {{6, {{0xFF, 0x7F, 0, 0, 0, 0}, 0x00}}}, false, 0x0020},
       {"a checksum byte FF on a programmed channel", {{7, {good, 0xFF}}}, true, 0x0040},
