@@ -3,14 +3,15 @@
 #
 #   add_fuzz_target(name SOURCES a.cpp ... [LIBS lib ...] [CORPUS dir]
 #                   [DEFINITIONS NAME=value ...] [OPTIONS flag ...]
-#                   [DEPENDS target ...])
+#                   [RUN_FLAGS -flag=value ...] [DEPENDS target ...])
 #
 # With PC_FUZZ=ON the whole build is instrumented for coverage and built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, so that what a
 # target calls is guided and checked as much as the target itself. Without
 # it the function does nothing. Each target's binary lands in fuzz/ of the
-# build, and fuzz-targets.txt there lists "name binary corpus" for
-# scripts/fuzz.
+# build, and fuzz-targets.txt there lists "name binary corpus run-flags"
+# for scripts/fuzz (RUN_FLAGS are libFuzzer flags the target always runs
+# with, e.g. -close_fd_mask=2 for a target whose program talks on stderr).
 option(PC_FUZZ "Build the libFuzzer targets, with everything instrumented (needs clang)" OFF)
 
 if(PC_FUZZ)
@@ -27,7 +28,7 @@ function(add_fuzz_target name)
   if(NOT PC_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(FUZZ "" "CORPUS" "SOURCES;LIBS;DEFINITIONS;OPTIONS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(FUZZ "" "CORPUS" "SOURCES;LIBS;DEFINITIONS;OPTIONS;RUN_FLAGS;DEPENDS" ${ARGN})
   if(NOT FUZZ_CORPUS)
     set(FUZZ_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   endif()
@@ -46,7 +47,8 @@ function(add_fuzz_target name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_targets ${name})
-  set_property(GLOBAL APPEND PROPERTY PC_FUZZ_TARGETS "${name} ${CMAKE_BINARY_DIR}/fuzz/${name} ${FUZZ_CORPUS}")
+  string(REPLACE ";" " " flags "${FUZZ_RUN_FLAGS}")
+  set_property(GLOBAL APPEND PROPERTY PC_FUZZ_TARGETS "${name} ${CMAKE_BINARY_DIR}/fuzz/${name} ${FUZZ_CORPUS} ${flags}")
 endfunction()
 
 if(PC_FUZZ)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the setup-file and channel-file targets:
-a few sound records and the edge cases the loaders must turn away."""
+"""Writes the seed corpora of the setup-file, channel-file and command-line
+targets: a few sound records and the edge cases the loaders must turn
+away."""
 import pathlib
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -73,3 +74,8 @@ channel = {
 }
 for name, data in channel.items():
     write('channel_file_fuzz', name, data)
+
+# The command line's jobs (byte 0: 0 --show, 1 --diff with itself,
+# 2 --export-csv) on some of the same files.
+for job, name in ((0, 'programmed-type0'), (1, 'dt90-uhf'), (2, 'blank'), (1, 'head-corrupted'), (0, 'short')):
+    write('command_line_fuzz', f'{job}-{name}', bytes([job]) + channel[name])
