@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the message-file target: small message files
-in the program's format (index, short texts, long texts) and damaged ones."""
+"""Writes the seed corpora of the message-file targets: small message
+files in the program's format (index, short texts, long texts) and damaged
+ones; for the whole program also the shipped KALTUNE.MSG when a built msgc
+is given (make_seeds.py [MSGC], default build/bin/msgc)."""
 import pathlib
+import subprocess
+import sys
+import tempfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 FOLDER = HERE / 'corpus' / 'message_loader_fuzz'
@@ -57,3 +62,21 @@ seeds = {
 FOLDER.mkdir(parents=True, exist_ok=True)
 for name, data in seeds.items():
     (FOLDER / name).write_bytes(data)
+
+# The whole program: the shipped file, compiled from its source, and cut
+# down versions of it; the small files above as well.
+PROGRAM = HERE / 'corpus' / 'program_messages_fuzz'
+PROGRAM.mkdir(parents=True, exist_ok=True)
+for name in ('small', 'many', 'empty'):
+    (PROGRAM / name).write_bytes(seeds[name])
+top = HERE.parents[2]
+msgc = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else top / 'build' / 'bin' / 'msgc'
+if msgc.exists():
+    with tempfile.TemporaryDirectory() as tmp:
+        out = pathlib.Path(tmp) / 'KALTUNE.MSG'
+        subprocess.run([str(msgc), str(top / 'kaltune' / 'messages' / 'kaltune.msgsrc'), str(out)], check=True)
+        shipped = out.read_bytes()
+    (PROGRAM / 'shipped').write_bytes(shipped)
+    (PROGRAM / 'shipped-index-and-short-texts').write_bytes(shipped[:shipped[2] * RECORD + (shipped[3] << 8) * RECORD])
+else:
+    print(f'{msgc} not found: the shipped file is not among the seeds', file=sys.stderr)
