@@ -123,6 +123,8 @@ bool StartTmux(TmuxSession* session, const TmuxOptions& options, std::string* er
                                    "-x", std::to_string(options.cols), "-y", std::to_string(options.rows)};
   if (!options.workDir.empty()) args.insert(args.end(), {"-c", options.workDir});
   for (const std::string& variable : options.environment) args.insert(args.end(), {"-e", variable});
+  // A sanitizer build's messages go where the test run collects them.
+  if (const char* log = getenv("PC_SANITIZER_LOG")) args.insert(args.end(), {"-e", std::string("PC_SANITIZER_LOG=") + log});
   args.insert(args.end(), {"sh", "-c", kWrapper, "sh", session->dir + "/status"});
   args.insert(args.end(), options.command.begin(), options.command.end());
   // A tmux of the test's own (a developer's session) must not be the one used.
