@@ -276,7 +276,8 @@ uint16_t PackFrequencies(int coding) {
   for (int slot = 0; slot < kSlots; ++slot) {
     imageState.image[static_cast<size_t>(BaseByte(slot))] = packed[slot].base;
     imageState.workHeader[static_cast<size_t>(BaseByte(slot))] = packed[slot].base;
-    for (int i = 0; i < channels; ++i) WriteOffset(&imageState.image[static_cast<size_t>(ChannelOffset(i))], slot, packed[slot].offset[i]);
+    for (int i = 0; i < channels; ++i)
+      WriteOffset(&imageState.image[static_cast<size_t>(ChannelOffset(i))], slot, packed[slot].offset[i]);
     if (imageState.currentChannel < channels)
       WriteOffset(imageState.workChannel.data(), slot, packed[slot].offset[imageState.currentChannel]);
   }
@@ -295,9 +296,11 @@ void UnpackFrequencies(int coding) {
 
 void BandAfterRead() {
   imageState.workHeader[kHdrSetCount] = imageState.image[kHdrSetCount];
-  int band = BandInTable(ReadBandRule(imageState.image[kHdrBaseSlot0]));
-  int coding = !firmwareFlag ? kCodingUnit256 : band >= 2 ? kCodingUnit512 : kCodingGapBit6;
-  SelectBand(band);
+  // The coding is how the device holds the bytes: it follows the rule's
+  // band even where the table lacks that band.
+  int ruleBand = ReadBandRule(imageState.image[kHdrBaseSlot0]);
+  int coding = !firmwareFlag ? kCodingUnit256 : ruleBand >= 2 ? kCodingUnit512 : kCodingGapBit6;
+  SelectBand(BandInTable(ruleBand));
   UnpackFrequencies(coding);
   ForgetBandOfEmptyImage();
 }

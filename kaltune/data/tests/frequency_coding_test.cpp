@@ -384,6 +384,18 @@ TEST_F(FrequencyCodingTest, BandAfterLoadWithAShortTableTakesItsLastBand) {
   EXPECT_EQ(imageState.frequencies[0].slot[0], 0);
 }
 
+TEST_F(FrequencyCodingTest, ReadWithAShortTableKeepsTheCodingOfTheRulesBand) {
+  // Base byte 125 names band 2, coded plain in unit 512; the table stops
+  // at band 1, whose step then decodes it.
+  SetBands({kLowBand, kMidBand});
+  firmwareFlag = true;
+  imageState.image[kHdrBaseSlot0] = 125;
+  Channel(0)[5] = 0x40;  // bit 6: coding 2 would drop it
+  BandAfterRead();
+  EXPECT_EQ(bandState.currentBand, 1);
+  EXPECT_EQ(imageState.frequencies[0].slot[0], (125 * 512 + 0x40) * 12500);
+}
+
 TEST_F(FrequencyCodingTest, AnImageWithoutFrequenciesLeavesNoCurrentBand) {
   // A new image saved and loaded again: nothing was entered, so the first
   // frequency entered afterwards picks its band without a question.
