@@ -742,9 +742,13 @@ TEST_F(DosFileSave, KillAtAnyMomentLeavesOldOrNewNeverAMix) {
       ++newComplete;
       current = next;
     }
-    EXPECT_LE(CountTemporaries(), round + 1);
+    // Each save first clears what the killed one before it left.
+    EXPECT_LE(CountTemporaries(), 1) << "round " << round;
   }
   EXPECT_EQ(oldKept + newComplete, kRounds);
+  // And a program's start clears the last one.
+  pc::RemoveStaleTemporaries("DATA.DAT");
+  EXPECT_EQ(CountTemporaries(), 0);
   RecordProperty("old_kept", oldKept);
   RecordProperty("new_complete", newComplete);
   std::printf("kills: %d left the old file, %d the complete new one\n", oldKept, newComplete);
