@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fz::PrepareFuzzProgram();
   fz::PushFuzzKey(fz::kFuzzF10);
   fz::PushFuzzKey(fz::kFuzzEsc);
-  fz::PushFuzzKey(fz::kFuzzAltX);
+  // More than one way out, in case a window took the first: an endless
+  // run of Esc would only ask the exit question again and again.
+  for (int i = 0; i < 3; ++i) fz::PushFuzzKey(fz::kFuzzAltX);
+  fz::PushFuzzKey('Y');
   std::string program = dir + "/KALTUNE.EXE";
   char* argv[] = {program.data(), nullptr};
   KaltuneMain(1, argv);

@@ -2,9 +2,10 @@
 // command line: 0 --show, 1 --diff of the file with itself, 2
 // --export-csv. Whatever the file, the job ends with success or failure,
 // never a usage error; a file that loads is the same personality as itself.
-#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,10 +20,12 @@ namespace {
 constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 
-// Standard error is closed while fuzzing: the summary goes where the
-// sanitizers report.
+// libFuzzer closes standard error for the target (-close_fd_mask): a
+// fault is told on a copy taken before that.
+int errorFd = 2;
+
 void Fail(const char* what) {
-  __sanitizer_report_error_summary(what);
+  dprintf(errorFd, "command_line_fuzz: %s\n", what);
   abort();
 }
 
@@ -37,6 +40,11 @@ int Job(std::vector<std::string> args) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  errorFd = dup(2);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   fz::EnterFuzzDirectory();
@@ -48,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: status = Job({"--diff", "INPUT.CHN", "INPUT.CHN"}); break;
     default: status = Job({"--export-csv", "INPUT.CHN", "OUT.csv"}); break;
   }
-  if (status != kSucceeded && status != kFailed) Fail("command_line_fuzz: a job on a file ended as a usage error");
+  if (status != kSucceeded && status != kFailed) Fail("a job on a file ended as a usage error");
   // Only a file that does not load may fail to equal itself.
   if (data[0] % 3 == 1 && status != kSucceeded && Job({"--show", "INPUT.CHN"}) == kSucceeded)
-    Fail("command_line_fuzz: a channel file differs from itself");
+    Fail("a channel file differs from itself");
   return 0;
 }
