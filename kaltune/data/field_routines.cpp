@@ -36,37 +36,37 @@ std::string RightAligned(std::string_view text, size_t width) {
 
 // Scaled and bit numbers: the value under the mask, shown times the scale;
 // a scaled number is a bit number whose mask is the whole byte.
-void NumberField(const FieldSpec& spec, int column, int row) {
-  uint8_t* byte = FieldBytes(spec);
-  int shift = MaskShift(spec.mask);
-  int v = (*byte & spec.mask) >> shift;
+void NumberField(const FieldSpec& field, int column, int row) {
+  uint8_t* byte = FieldBytes(field);
+  int shift = MaskShift(field.mask);
+  int v = (*byte & field.mask) >> shift;
   if (editing) {
-    PutText(column + 4, row, kUnitWidth, RightAligned(spec.unit, kUnitWidth));
-    std::string text = std::to_string(ScaledValue(v, spec.scale));
+    PutText(column + 4, row, kUnitWidth, RightAligned(field.unit, kUnitWidth));
+    std::string text = std::to_string(ScaledValue(v, field.scale));
     LineInput(column, row, kNumberEntryWidth, CharsOf(kDigitChars), &text);
     long number = 0;
     ReadWholeNumber(text, &number);
-    long steps = std::lround(static_cast<double>(number) / spec.scale);
+    long steps = std::lround(static_cast<double>(number) / field.scale);
     v = static_cast<int>(std::clamp(steps, 0L, static_cast<long>(kLargestByteValue)));
-    int stored = std::min(v << shift, static_cast<int>(spec.mask));
-    *byte = static_cast<uint8_t>((*byte & ~spec.mask) | stored);
+    int stored = std::min(v << shift, static_cast<int>(field.mask));
+    *byte = static_cast<uint8_t>((*byte & ~field.mask) | stored);
   }
-  PutText(column, row, kNumberFieldWidth, ScaledText((*byte & spec.mask) >> shift, spec.scale, spec.unit));
+  PutText(column, row, kNumberFieldWidth, ScaledText((*byte & field.mask) >> shift, field.scale, field.unit));
 }
 
 // The step choice (field 2) decides the channel step: after it the step
 // in force is fetched again from the band.
-void ChoiceField(const FieldSpec& spec, int column, int row) {
-  uint8_t* byte = FieldBytes(spec);
-  int shift = MaskShift(spec.mask);
-  int k = (*byte & spec.mask) >> shift;
-  ChoiceInput(column, row, spec.itemWidth, MessageText(spec.listMessage), ChoiceExitKeys(), &k);
-  *byte = static_cast<uint8_t>((*byte & ~spec.mask) | ((k << shift) & spec.mask));
-  if (editing && spec.copy == WorkCopy::header && spec.byte == kHdrSetCount) ApplyStepChoice();
+void ChoiceField(const FieldSpec& field, int column, int row) {
+  uint8_t* byte = FieldBytes(field);
+  int shift = MaskShift(field.mask);
+  int k = (*byte & field.mask) >> shift;
+  ChoiceInput(column, row, field.itemWidth, MessageText(field.listMessage), ChoiceExitKeys(), &k);
+  *byte = static_cast<uint8_t>((*byte & ~field.mask) | ((k << shift) & field.mask));
+  if (editing && field.copy == WorkCopy::header && field.byte == kHdrSetCount) ApplyStepChoice();
 }
 
-void CodeField(const FieldSpec& spec, int column, int row) {
-  uint8_t* bytes = FieldBytes(spec);
+void CodeField(const FieldSpec& field, int column, int row) {
+  uint8_t* bytes = FieldBytes(field);
   if (editing) {
     std::string text = CodeText(bytes);
     LineInput(column, row, kCodeWidth, CharsOf(kCodeChars), &text);
@@ -75,8 +75,8 @@ void CodeField(const FieldSpec& spec, int column, int row) {
   PutText(column, row, kCodeWidth, CodeText(bytes));
 }
 
-void LabelField(const FieldSpec& spec, int column, int row) {
-  uint8_t* byte = FieldBytes(spec);
+void LabelField(const FieldSpec& field, int column, int row) {
+  uint8_t* byte = FieldBytes(field);
   if (editing) {
     std::string text = LabelText(*byte);
     LineInput(column, row, kLabelWidth, CharsOf(kLabelChars), &text);
@@ -106,8 +106,8 @@ void DateField(int column, int row) {
   else lastKey = kKeyDown;
 }
 
-void WordField(const FieldSpec& spec, int column, int row) {
-  uint8_t* bytes = FieldBytes(spec);
+void WordField(const FieldSpec& field, int column, int row) {
+  uint8_t* bytes = FieldBytes(field);
   int16_t value = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
   if (editing) {
     std::string text = std::to_string(value);
@@ -184,20 +184,20 @@ uint8_t LabelByteOf(std::string_view text) {
 
 void RunField(int field) {
   if (field < 0 || field > kLastField) return;
-  const FieldSpec& spec = fieldTable[static_cast<size_t>(field)];
+  const FieldSpec& entry = fieldTable[static_cast<size_t>(field)];
   int column = fieldGroups[static_cast<size_t>(GroupOf(field))].valueColumn;
   int row = RowOf(field);
-  switch (spec.kind) {
+  switch (entry.kind) {
     case FieldKind::scaledNumber:
-    case FieldKind::bitNumber: NumberField(spec, column, row); break;
-    case FieldKind::choice: ChoiceField(spec, column, row); break;
-    case FieldKind::code: CodeField(spec, column, row); break;
-    case FieldKind::label: LabelField(spec, column, row); break;
+    case FieldKind::bitNumber: NumberField(entry, column, row); break;
+    case FieldKind::choice: ChoiceField(entry, column, row); break;
+    case FieldKind::code: CodeField(entry, column, row); break;
+    case FieldKind::label: LabelField(entry, column, row); break;
     case FieldKind::date: DateField(column, row); break;
-    case FieldKind::word: WordField(spec, column, row); break;
+    case FieldKind::word: WordField(entry, column, row); break;
     case FieldKind::channelOrSave: ChannelOrSaveField(column, row); break;
-    case FieldKind::frequency: FrequencyField(spec.byte, IsMarked(kFirstFrequencyField), IsMarked(kFirstFrequencyField + 1)); break;
-    case FieldKind::tone: ToneFieldRoutine(spec.byte == 0 ? ToneField::a : ToneField::b); break;
+    case FieldKind::frequency: FrequencyField(entry.byte, IsMarked(kFirstFrequencyField), IsMarked(kFirstFrequencyField + 1)); break;
+    case FieldKind::tone: ToneFieldRoutine(entry.byte == 0 ? ToneField::a : ToneField::b); break;
   }
 }
 

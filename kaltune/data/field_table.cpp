@@ -120,13 +120,13 @@ int GroupOf(int field) {
 
 int RowOf(int field) { return field - fieldGroups[static_cast<size_t>(GroupOf(field))].first; }
 
-uint8_t* FieldBytes(const FieldSpec& spec) {
-  switch (spec.copy) {
-    case WorkCopy::header: return &imageState.workHeader[spec.byte];
-    case WorkCopy::set: return &imageState.workSet[spec.byte];
+uint8_t* FieldBytes(const FieldSpec& field) {
+  switch (field.copy) {
+    case WorkCopy::header: return &imageState.workHeader[field.byte];
+    case WorkCopy::set: return &imageState.workSet[field.byte];
     case WorkCopy::channel: break;
   }
-  return &imageState.workChannel[spec.byte];
+  return &imageState.workChannel[field.byte];
 }
 
 }  // namespace kaltune

@@ -59,6 +59,6 @@ int GroupOf(int field);
 int RowOf(int field);
 
 // The working-copy bytes a field's value starts at.
-uint8_t* FieldBytes(const FieldSpec& spec);
+uint8_t* FieldBytes(const FieldSpec& field);
 
 }  // namespace kaltune

@@ -90,8 +90,8 @@ TEST_F(FieldEntryTest, EachKindStoresWhatTheRulesSay) {
       {"choice of eight", 58, {0xF8}, "{Left}{Enter}", {0xFF}, "Tone 8", kKeyEnter},
   };
   for (const EntryCase& c : cases) {
-    const FieldSpec& spec = fieldTable[static_cast<size_t>(c.field)];
-    uint8_t* bytes = FieldBytes(spec);
+    const FieldSpec& field = fieldTable[static_cast<size_t>(c.field)];
+    uint8_t* bytes = FieldBytes(field);
     for (size_t i = 0; i < c.before.size(); ++i) bytes[i] = c.before[i];
     Script(c.keys);
     Edit(c.field);
