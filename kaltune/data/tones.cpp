@@ -48,10 +48,12 @@ bool ToneExists(int index) {
   return index >= 0 && index < kToneSlots && ToneCodeTable[static_cast<size_t>(index)].tenthsOfHz != kNoTone;
 }
 
-// A decimal number, nothing else; false for anything else.
+// A decimal number, nothing else; false for anything else. The tone entry
+// takes letters, so a hexadecimal text such as 0X43 (which strtod would
+// read as 67) is not a number here, nor are INF and NAN.
 bool ReadDecimal(std::string_view text, double* value) {
+  if (text.empty() || text.find_first_not_of("0123456789.+-Ee") != std::string_view::npos) return false;
   std::string copy(text);
-  if (copy.empty()) return false;
   char* end = nullptr;
   *value = strtod(copy.c_str(), &end);
   return end == copy.c_str() + copy.size() && std::isfinite(*value);

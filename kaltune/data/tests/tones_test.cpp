@@ -72,6 +72,9 @@ TEST_F(TonesTest, ToneByText) {
       {"", 3},    {"OF", 3},  {"250.3", 0}, {"88.5", 28},  {"M1", 48}, {"69.3", kToneNotFound},
       // Neither a code nor a number: reads as 0, which is the off slot.
       {"HELLO", 3}, {"1.2.3", 3},
+      // Decimal only: hexadecimal and the words of a C library's number
+      // reader are not numbers either.
+      {"0X43", 3}, {"0X1A", 3}, {"0X1P6", 3}, {"INF", 3}, {"NAN", 3}, {"6.7E1", 63},
       // A slot without a tone is never the answer, whatever is typed.
       {"-0.1", kToneNotFound}, {"250.25", 0}, {"250.34", 0}, {"250.36", kToneNotFound},
   };
