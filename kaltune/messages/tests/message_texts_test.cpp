@@ -67,6 +67,8 @@ TEST_F(MessageTextsTest, EveryNumberInUseHasAText) {
   };
   range(60, 66);
   for (int n : {80, 81, 84, 85, 86, 88, 89, 90, 91, 92, 93, 95, 98, 99, 100, 101, 102, 104, 108, 110, 111}) shortTexts.push_back(n);
+  shortTexts.push_back(112);  // a channel whose parameter set does not fit
+  range(120, 128);             // load, delete and save failures
   range(130, 134);
   range(140, 150);
   for (int n : {160, 161, 162, 163, 164, 165, 166, 167, 169, 170, 171, 174, 178, 180, 181, 182, 183}) shortTexts.push_back(n);
