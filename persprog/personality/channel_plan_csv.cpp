@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -221,8 +222,12 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(a, b - a + 1));
 }
 
+// A number as the editor's fields take one: digits with at most one
+// point. No sign, exponent, hexadecimal or "inf", which strtod alone
+// would read (so "0x96" would come in as 150 MHz).
 bool ParseNumber(const std::string& text, double* value) {
-  if (text.empty()) return false;
+  size_t points = std::count(text.begin(), text.end(), '.');
+  if (text.find_first_not_of("0123456789.") != std::string::npos || points > 1 || text.size() == points) return false;
   char* end = nullptr;
   *value = strtod(text.c_str(), &end);
   return end != nullptr && *end == 0 && std::isfinite(*value);
@@ -338,8 +343,13 @@ bool ReadMarkers(const RowReader& r, PlanChannel* ch) {
     if (comment.find(ext) != std::string::npos) {
       *code = kToneExternal;
     } else if (size_t at = comment.find(other); at != std::string::npos) {
-      int n = atoi(comment.c_str() + at + other.size());
-      if (KindOf(n) != ToneKind::other || n >= kToneCodes)
+      // One to three digits and the bracket: no sign, and no number so
+      // long that it wraps round into a code.
+      std::string_view rest = std::string_view(comment).substr(at + other.size());
+      size_t digits = rest.find_first_not_of("0123456789");
+      bool wellFormed = digits >= 1 && digits <= 3 && digits != std::string_view::npos && rest[digits] == ']';
+      int n = wellFormed ? atoi(std::string(rest.substr(0, digits)).c_str()) : -1;
+      if (!wellFormed || KindOf(n) != ToneKind::other || n >= kToneCodes)
         return r.Fail(kComment, "\"" + other + "\" names no code the tone columns cannot carry");
       *code = n;
     } else {

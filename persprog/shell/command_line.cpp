@@ -1,5 +1,6 @@
 #include "persprog/shell/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "pc/clock.h"
 #include "pc/dos_files.h"
+#include "pc/host/atomic_file.h"
 #include "pc/machine.h"
 #include "persprog/common/screen.h"
 #include "persprog/common/settings.h"
@@ -248,17 +250,19 @@ int ReadJob(const Request& request) {
     Say("read failed: " + linkFailureText);
     return kFailed;
   }
+  // The backup holds the image as the box delivered it, before an erased
+  // option block is filled in, as the interactive read keeps it.
+  BackupOutcome backup = SaveBackup();
+  if (!backup.off) {
+    if (backup.ioResult == 0) Say("backup kept as " + backup.path);
+    else Say("backup not saved: " + backup.path + ": " + pc::IoResultText(backup.ioResult));
+  }
   UnpackImage();
   if (uint16_t wrong = ChecksumMismatches()) {
     std::string channels;
     for (int c = 1; c <= kChannelCount; ++c)
       if (wrong >> (c - 1) & 1) channels += (channels.empty() ? "" : ", ") + std::to_string(c);
     Say("the checksum does not match on channel(s) " + channels + " (kept as read)");
-  }
-  BackupOutcome backup = SaveBackup();
-  if (!backup.off) {
-    if (backup.ioResult == 0) Say("backup kept as " + backup.path);
-    else Say("backup not saved: " + backup.path + ": " + pc::IoResultText(backup.ioResult));
   }
   if (!SaveRecord(path, RecordOfImage(ReadInformation()))) return kFailed;
   Say("saved " + path);
@@ -342,15 +346,33 @@ int DiffLines(const char* what, const std::vector<std::string>& a, const std::ve
   return differences;
 }
 
+// The EEPROM bytes a write of the loaded file would leave in the radio,
+// one line a byte: "byte 6A = 57".
+std::vector<std::string> EepromLines() {
+  PackImage();
+  std::vector<std::string> lines;
+  for (int i = 0; i < kEepromSize; ++i) {
+    char text[16];
+    snprintf(text, sizeof text, "byte %02X = %02X", unsigned(i), unsigned(RawImage[i]));
+    lines.push_back(text);
+  }
+  return lines;
+}
+
 int DiffJob(const Request& request) {
   if (!LoadPersonality(request.files[0], request)) return kFailed;
   PlainListing a = ListingOfLoaded();
+  std::vector<std::string> eepromA = EepromLines();
   if (!LoadPersonality(request.files[1], request)) return kFailed;
   PlainListing b = ListingOfLoaded();
+  std::vector<std::string> eepromB = EepromLines();
   int differences = DiffLines("settings:", a.head, b.head);
   for (int c = 0; c < kChannelCount; ++c)
     differences += DiffLines(("channel " + std::to_string(c + 1) + ":").c_str(), {a.channels[c]}, {b.channels[c]});
   differences += DiffLines("options:", a.optionLines, b.optionLines);
+  // Bytes the listing does not show (checksums, bytes the radio keeps
+  // for itself) still go to the radio: files that differ there differ.
+  differences += DiffLines("EEPROM:", eepromA, eepromB);
   if (differences == 0) Say(request.files[0] + " and " + request.files[1] + " hold the same personality");
   return differences == 0 ? kSucceeded : kFailed;
 }
@@ -360,11 +382,11 @@ bool WriteText(const std::string& path, const std::string& text) {
     fwrite(text.data(), 1, text.size(), stdout);
     return true;
   }
-  FILE* out = fopen(path.c_str(), "wb");
-  bool ok = out != nullptr && fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (out != nullptr && fclose(out) != 0) ok = false;
-  if (!ok) Say("cannot write " + path + ": " + strerror(errno));
-  return ok;
+  // Through a temporary renamed over the target, so a full disk never
+  // leaves half a plan under the name.
+  int error = pc::host::SaveFileAtomically(path, text.data(), text.size());
+  if (error != 0) Say("cannot write " + path + ": " + strerror(error));
+  return error == 0;
 }
 
 int ExportJob(const Request& request) {
@@ -378,11 +400,19 @@ int ExportJob(const Request& request) {
   return kSucceeded;
 }
 
+// Far more than sixteen channels take; a larger file is refused whole,
+// never cut short (the rows past the cut would be channels cleared).
+constexpr size_t kLargestCsv = 1 << 20;
+
 bool ReadText(const std::string& path, std::string* text) {
   std::vector<uint8_t> bytes;
-  int code = pc::ReadWholeFile(path, &bytes, 1 << 20);
+  int code = pc::ReadWholeFile(path, &bytes, kLargestCsv + 1);
   if (code != 0) {
     Say("cannot read " + path + ": " + pc::IoResultText(code));
+    return false;
+  }
+  if (bytes.size() > kLargestCsv) {
+    Say(path + " is larger than " + std::to_string(kLargestCsv) + " bytes: no channel plan; nothing imported");
     return false;
   }
   text->assign(bytes.begin(), bytes.end());
@@ -439,6 +469,14 @@ int RunRequest(const Request& request) {
   }
 }
 
+// A listing or plan that did not reach standard output (a full disk, a
+// closed pipe) fails the job instead of ending it as done.
+int FinishOutput(int status) {
+  if (fflush(stdout) == 0 && !ferror(stdout)) return status;
+  Say(std::string("cannot write standard output: ") + strerror(errno));
+  return status == kUsageError ? status : kFailed;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -446,11 +484,11 @@ int RunCommandLine(int argc, char** argv) {
   if (int status = ParseArguments(argc, argv, &cli.request)) return status;
   if (cli.request.command == Command::help) {
     fputs(kUsage, stdout);
-    return kSucceeded;
+    return FinishOutput(kSucceeded);
   }
   if (cli.request.command == Command::version) {
     printf("persprog %s (radioprog %s)\n", kVersionText, RADIOPROG_VERSION);
-    return kSucceeded;
+    return FinishOutput(kSucceeded);
   }
   std::string error;
   pc::MachineOptions machine;
@@ -464,7 +502,7 @@ int RunCommandLine(int argc, char** argv) {
   int status = RunRequest(cli.request);
   batchJob = false;
   pc::StopMachine();
-  return status;
+  return FinishOutput(status);
 }
 
 }  // namespace persprog

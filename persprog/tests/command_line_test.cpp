@@ -123,8 +123,11 @@ class CommandLine : public ::testing::Test {
   }
 
   // persprog with args in the test's directory, without a terminal.
-  JobRun Persprog(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    std::string out = dir_ + "/out.txt", err = dir_ + "/err.txt";
+  JobRun Persprog(std::vector<std::string> args, std::vector<std::string> env = {},
+                  std::string out = "") {
+    bool ownOut = out.empty();  // else a device such as /dev/full, never read
+    if (ownOut) out = dir_ + "/out.txt";
+    std::string err = dir_ + "/err.txt";
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -150,7 +153,7 @@ class CommandLine : public ::testing::Test {
     JobRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = Slurp(out);
+    if (ownOut) run.out = Slurp(out);
     run.err = Slurp(err);
     return run;
   }
@@ -197,6 +200,18 @@ TEST_F(CommandLine, ReadSavesTheChannelFileAndABackupOfEachRead) {
   EXPECT_EQ(info.rfind("Read from radio ", 0), 0u) << info;
   EXPECT_NE(info.find("8240SX"), std::string::npos) << info;
   EXPECT_TRUE(std::equal(image.begin(), image.end(), backup.begin() + persprog::kCfImage));
+}
+
+TEST_F(CommandLine, TheBackupHoldsTheImageAsTheBoxSentIt) {
+  // An erased radio: the job fills in the option block, the backup does not.
+  ASSERT_TRUE(pt::WriteFileBytes(eeprom_, Bytes(256, 0xFF)));
+  StartBox();
+  ASSERT_EQ(Persprog({"--read", "erased.chn", "--model", "8240SX"}).status, 0);
+  std::vector<std::string> backups = Backups(dir_ + "/BACKUP");
+  ASSERT_EQ(backups.size(), 1u);
+  Bytes backup = pt::ReadFileBytes(dir_ + "/BACKUP/" + backups[0]);
+  ASSERT_EQ(backup.size(), 436u);
+  EXPECT_EQ(Bytes(backup.begin() + persprog::kCfImage, backup.begin() + persprog::kCfImage + 128), Bytes(128, 0xFF));
 }
 
 TEST_F(CommandLine, ABackupThatCannotBeWrittenDoesNotStopTheJob) {
@@ -316,6 +331,27 @@ TEST_F(CommandLine, ShowListsAndDiffComparesInTheListingsWords) {
       << differ.out;
   EXPECT_NE(differ.out.find("  < Tx Timer Disabled\n  > Tx Timer  = 60 Secs\n"), std::string::npos) << differ.out;
   EXPECT_EQ(differ.out.find("channel 4:"), std::string::npos) << differ.out;
+
+  // A checksum the listing does not show still goes to the radio.
+  Bytes checksum = image;
+  checksum[0x5F + 5] ^= 0x10;
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/C.CHN", ChannelFile(checksum, "first")));
+  JobRun hidden = Persprog({"--diff", "a.chn", "c.chn"});
+  EXPECT_EQ(hidden.status, 1) << hidden.out;
+  char expected[64];
+  snprintf(expected, sizeof expected, "EEPROM:\n  < byte 64 = %02X\n  > byte 64 = %02X\n", image[0x64], checksum[0x64]);
+  EXPECT_NE(hidden.out.find(expected), std::string::npos) << hidden.out;
+}
+
+TEST_F(CommandLine, OutputThatDoesNotArriveFailsTheJob) {
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/A.CHN", ChannelFile(ProgrammedImage(), "plan")));
+  const std::vector<std::vector<std::string>> cases = {
+      {"--show", "a.chn"}, {"--export-csv", "a.chn"}, {"--help"}, {"--version"}};
+  for (const auto& args : cases) {
+    JobRun run = Persprog(args, {}, "/dev/full");
+    EXPECT_EQ(run.status, 1) << args[0] << run.err;
+    EXPECT_NE(run.err.find("cannot write standard output"), std::string::npos) << args[0] << run.err;
+  }
 }
 
 TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
@@ -344,6 +380,15 @@ TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
   EXPECT_NE(bad.err.find("bad.csv: row 2, column Frequency: receive frequency 99.000000 MHz is outside the band"),
             std::string::npos)
       << bad.err;
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/A.CHN"), before);
+
+  // A file too large for a plan is refused whole, not read up to a cut:
+  // channel 2 lies past the first mebibyte.
+  std::string huge = "Location,Frequency\n1,150.000000\n" + std::string(1 << 20, '\n') + "2,151.000000\n";
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/huge.csv", Bytes(huge.begin(), huge.end())));
+  JobRun large = Persprog({"--import-csv", "huge.csv", "a.chn"});
+  EXPECT_EQ(large.status, 1) << large.err;
+  EXPECT_NE(large.err.find("huge.csv is larger than"), std::string::npos) << large.err;
   EXPECT_EQ(pt::ReadFileBytes(dir_ + "/A.CHN"), before);
 }
 

@@ -89,6 +89,16 @@ TEST_F(ChannelPlanCsvTest, ABadValueRefusesTheWholeFileAndNamesRowColumnAndReaso
       // Too large to hold in hertz: refused, not wrapped round into a number.
       {"2,,1e300,,,,,,,,,,,,,,,,,,", "Frequency", "not a frequency"},
       {"2,,146.950000,-,6e53,,,,,,,,,,,,,,,,", "Offset", "not a frequency"},
+      // Only digits and a point, as the editor's fields take them.
+      {"2,,0x96,,,,,,,,,,,,,,,,,,", "Frequency", "not a frequency"},
+      {"2,,1.5e2,,,,,,,,,,,,,,,,,,", "Frequency", "not a frequency"},
+      {"2,,+150.000000,,,,,,,,,,,,,,,,,,", "Frequency", "not a frequency"},
+      {"2,,150.000.000,,,,,,,,,,,,,,,,,,", "Frequency", "not a frequency"},
+      {"0x2,,150.000000,,,,,,,,,,,,,,,,,,", "Location", "1 to 16"},
+      {"2,,150.000000,,,Tone,+88.5,,,,,,,,,,,,,,", "rToneFreq", "not a CTCSS tone"},
+      // A tone marker names a code of one to three digits.
+      {"2,,150.000000,,,,,,,,,,,,,,[RX code -1],,,,", "Comment", "names no code"},
+      {"2,,150.000000,,,,,,,,,,,,,,[TX code 4294967335],,,,", "Comment", "names no code"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -136,6 +146,7 @@ TEST_F(ChannelPlanCsvTest, ExportThenImportGivesTheSameImageBytes) {
   put(7, 0, 0, 140.0, ToneCodeOf(250.3));                    // transmit only
   put(8, 133.0125, kToneExternal, 133.0125, ToneCodeOf(25));  // the external tone
   put(11, 173.99375, ToneCodeOf(26), 132.0, ToneCodeOf(67.0));
+  put(12, 151.0, 0, 151.0, 124);  // a code only other equipment writes
   PackImage();
   RawImageBytes original = RawImage;
   std::string csv = persprog::ChannelPlanCsv();
@@ -145,6 +156,7 @@ TEST_F(ChannelPlanCsvTest, ExportThenImportGivesTheSameImageBytes) {
                                                     << "\n" << csv;
   EXPECT_TRUE(RawImage == original) << csv;
   EXPECT_NE(csv.find("[RX ext]"), std::string::npos);
+  EXPECT_NE(csv.find("[TX code 124]"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",split,173.000000,"), std::string::npos) << csv;
 }
 
