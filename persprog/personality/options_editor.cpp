@@ -397,6 +397,22 @@ static void ShowOptionDiagnostics() {
   }
 }
 
+// Each pass of the menu: what the radio has no layout for is cleared.
+static void ClearMissingLayouts() {
+  if (extendedOptions) return;
+  SetFlag(kFlagDelayedScan, false);
+  if (swVersion != 'B') {
+    RawImage[kOptScanTimes] = 0;
+    RawImage[kOptLookbackPs] = 0;
+  }
+}
+
+void SettleOptionsUnedited() {
+  ClearMissingLayouts();
+  SetFlag(kFlagNothing, false);
+  RawImage[kOptFlags] = options.optionFlags;
+}
+
 void OptionsEditor() {
   int selected = 1;
   bool firstPass = true;
@@ -406,13 +422,7 @@ void OptionsEditor() {
   if (abortFlag) return;
   for (;;) {
     OptionsCase which = CurrentOptionsCase();
-    if (!extendedOptions) {
-      SetFlag(kFlagDelayedScan, false);
-      if (swVersion != 'B') {
-        RawImage[kOptScanTimes] = 0;
-        RawImage[kOptLookbackPs] = 0;
-      }
-    }
+    ClearMissingLayouts();
     OptionsMenu menu = MenuFor(which);
     const int count = static_cast<int>(menu.rows.size());
     for (int i = 0; i < count; ++i) menuItems[i + 1] = RowText(menu.rows[i], menu.itemCount);

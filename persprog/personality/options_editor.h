@@ -22,6 +22,12 @@ OptionsCase CurrentOptionsCase();
 
 void OptionsEditor();
 
+// The option bytes as the editor leaves them when it is opened and left at
+// once through its Program row: the layouts the radio lacks cleared, flag
+// bit 0 cleared and optionFlags stored in the image. A write without the
+// screen sends what an unedited interactive write sends.
+void SettleOptionsUnedited();
+
 // Inverts one bit of optionFlags.
 void ToggleFlag(int bit);
 

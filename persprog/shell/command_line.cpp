@@ -273,8 +273,10 @@ int WriteJob(const Request& request) {
   const std::string& path = request.files[0];
   if (!LoadPersonality(path, request)) return kFailed;
   // As a write from a file without edits: the band flag mended, the other
-  // flags kept as the file has them (the question left with Esc).
+  // flags kept as the file has them (the question left with Esc), the
+  // option bytes as the options editor leaves them through Program.
   FixBandFlag();
+  SettleOptionsUnedited();
   PackImage();
   if (!request.serial.empty()) Say("radio serial number " + request.serial);
   Say("writing " + path + " (model " + modelNumber + ") through the box on " + PortName());

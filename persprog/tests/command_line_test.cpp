@@ -239,6 +239,39 @@ TEST_F(CommandLine, WriteSendsTheWholeFileToTheBox) {
   EXPECT_NE(run.err.find("radio serial number 123456"), std::string::npos) << run.err;
 }
 
+TEST_F(CommandLine, WriteSendsTheOptionBytesAnUneditedInteractiveWriteSends) {
+  // The band flag mended, flag bit 0 cleared, the delayed scan flag and the
+  // scan timing of a radio without the extended set cleared, as the
+  // options editor leaves them when it is left at once through Program.
+  struct Case {
+    char radioType, swVersion;
+    uint8_t flags, byte74, byte75;  // in the file
+    uint8_t sentFlags, sent74, sent75;
+  } cases[] = {
+      {'3', 'B', 0x81, 0x12, 0x34, 0x02, 0x12, 0x34},  // VHF: band bit 1 set
+      {'4', 'B', 0x03, 0x12, 0x34, 0x00, 0x12, 0x34},  // UHF: band bit 1 clear
+      {'4', 'A', 0x83, 0x12, 0x34, 0x02, 0x00, 0x00},  // P-save kept, no scan timing
+  };
+  StartBox();
+  for (const Case& c : cases) {
+    Bytes image = ProgrammedImage();
+    image[0x72] = c.flags;
+    image[0x74] = c.byte74;
+    image[0x75] = c.byte75;
+    Bytes file = ChannelFile(image, "");
+    file[persprog::kSetupRadioType] = uint8_t(c.radioType);
+    file[persprog::kSetupSwVersion] = uint8_t(c.swVersion);
+    ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/PLAN.CHN", file));
+    JobRun run = Persprog({"--write", "plan.chn"});
+    ASSERT_EQ(run.status, 0) << c.radioType << c.swVersion << run.err;
+    Bytes sent = Eeprom(1);
+    ASSERT_EQ(sent.size(), 128u);
+    EXPECT_EQ(sent[0x72], c.sentFlags) << c.radioType << c.swVersion;
+    EXPECT_EQ(sent[0x74], c.sent74) << c.radioType << c.swVersion;
+    EXPECT_EQ(sent[0x75], c.sent75) << c.radioType << c.swVersion;
+  }
+}
+
 TEST_F(CommandLine, AFailedJobEndsWithOneAndSaysWhereItStopped) {
   ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/PLAN.CHN", ChannelFile(ProgrammedImage(), "")));
   StartBox({"--silent"});
