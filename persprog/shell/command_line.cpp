@@ -483,6 +483,7 @@ int FinishOutput(int status) {
 
 int RunCommandLine(int argc, char** argv) {
   cli.request = Request{};
+  clearerr(stdout);  // a job judges only its own output
   if (int status = ParseArguments(argc, argv, &cli.request)) return status;
   if (cli.request.command == Command::help) {
     fputs(kUsage, stdout);
