@@ -453,7 +453,9 @@ int ImportJob(const Request& request) {
         "; nothing imported");
     return kFailed;
   }
-  PackImage();
+  // The import has put every channel it stored or cleared into the image
+  // itself; packing the working records would turn an erased channel's
+  // bytes (FFh, zeros in the working copy) into zeros.
   if (!SaveRecord(path, RecordOfImage(fileInfo.substr(0, kFileInfoMax)))) return kFailed;
   Say("imported " + csvPath + " into " + path);
   return kSucceeded;

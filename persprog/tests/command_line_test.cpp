@@ -415,6 +415,17 @@ TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
       << bad.err;
   EXPECT_EQ(pt::ReadFileBytes(dir_ + "/A.CHN"), before);
 
+  // An erased channel (FFh, as a read of a new radio leaves it) is not in
+  // the plan and keeps its bytes through export and import.
+  Bytes erased = image;
+  std::fill(erased.begin() + 36, erased.begin() + 42, 0xFF);
+  erased[0x5F + 7] = 0xFF;
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/E.CHN", ChannelFile(erased, "plan")));
+  ASSERT_EQ(Persprog({"--export-csv", "e.chn", "e.csv"}).status, 0);
+  JobRun again = Persprog({"--import-csv", "e.csv", "e.chn"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/E.CHN"), ChannelFile(erased, "plan"));
+
   // A file too large for a plan is refused whole, not read up to a cut:
   // channel 2 lies past the first mebibyte.
   std::string huge = "Location,Frequency\n1,150.000000\n" + std::string(1 << 20, '\n') + "2,151.000000\n";
