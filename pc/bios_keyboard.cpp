@@ -2,15 +2,10 @@
 
 #include <array>
 
+#include "pc/idle.h"
 #include "pc/machine.h"
 
 namespace pc {
-
-// Idle key polls wait this long on the host before answering "no key": long
-// enough to keep a polling loop far below 1% of a core, short enough that a
-// key is taken at once.
-constexpr unsigned kKeyPollWaitMs = 2;
-constexpr unsigned kKeyReadWaitMs = 50;
 
 // The BIOS type-ahead buffer: 16 words, one always free, so 15 keys.
 static struct {
@@ -33,7 +28,7 @@ bool BiosStuffKey(uint16_t key) {
 
 bool BiosKeyAvailable() {
   Service();
-  if (BufferEmpty()) IdleWait(kKeyPollWaitMs);
+  if (BufferEmpty()) WaitIdle();
   return !BufferEmpty();
 }
 
@@ -47,7 +42,8 @@ bool BiosPeekKey(uint16_t* key) {
 
 uint16_t BiosReadKey() {
   Service();
-  while (BufferEmpty()) IdleWait(kKeyReadWaitMs);
+  while (BufferEmpty()) WaitIdle();
+  KeepAwake();
   uint16_t key = keyboard.buffer[keyboard.head];
   keyboard.head = (keyboard.head + 1) % keyboard.buffer.size();
   return key;

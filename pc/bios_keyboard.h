@@ -22,9 +22,10 @@ constexpr uint16_t BiosKey(uint8_t scan, uint8_t character) {
   return static_cast<uint16_t>(scan << 8 | character);
 }
 
-// int 16h function 01h: is a key waiting? When none is, the host waits a
-// moment (a few milliseconds) for one before answering, so polling loops
-// do not burn a core.
+// int 16h function 01h: is a key waiting? When none is, the program is
+// idle: the machine sleeps until a key or the next moment something is due
+// (machine.h, WaitIdle) before answering, so a polling loop costs nothing
+// and a key is seen at once.
 bool BiosKeyAvailable();
 
 // The key at the head of the type-ahead buffer, left there; false when
@@ -32,7 +33,8 @@ bool BiosKeyAvailable();
 // so a transfer can watch for Esc without slowing down.
 bool BiosPeekKey(uint16_t* key);
 
-// int 16h function 00h: waits for a key and takes it.
+// int 16h function 00h: waits for a key and takes it. A key taken counts as
+// work (idle.h, KeepAwake): the next poll does not sleep.
 uint16_t BiosReadKey();
 
 // Files a key as the keyboard interrupt would (host backends and tests).

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "pc/idle.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -31,23 +32,57 @@ static void ClockNow(std::tm* tm, unsigned* ms) {
   *ms = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
 }
 
-static uint32_t TicksNow() {
+constexpr uint64_t kMsPerDay = 86400000;
+
+static uint64_t MsOfDayNow() {
   std::tm tm{};
   unsigned ms = 0;
   ClockNow(&tm, &ms);
-  uint64_t msOfDay = (static_cast<uint64_t>(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + ms;
-  return static_cast<uint32_t>(msOfDay * kTicksPerDay / 86400000ull);
+  return (static_cast<uint64_t>(tm.tm_hour) * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + ms;
+}
+
+static uint32_t TickAt(uint64_t msOfDay) { return static_cast<uint32_t>(msOfDay * kTicksPerDay / kMsPerDay); }
+
+static uint32_t TicksNow() { return TickAt(MsOfDayNow()); }
+
+// The first millisecond of the day at which the counter reads tick.
+static uint64_t TickStartMs(uint64_t tick) { return (tick * kMsPerDay + kTicksPerDay - 1) / kTicksPerDay; }
+
+uint64_t MsUntilNextTick() {
+  uint64_t now = MsOfDayNow();
+  uint64_t next = TickStartMs(uint64_t{TickAt(now)} + 1);
+  return next > now ? next - now : 1;
+}
+
+uint64_t MsUntilSecondTick() {
+  uint64_t now = MsOfDayNow();
+  uint64_t second = (now / 1000 + 1) * 1000;
+  uint64_t tick = (second * kTicksPerDay + kMsPerDay - 1) / kMsPerDay;  // first tick starting at or after it
+  uint64_t start = TickStartMs(tick);
+  return start > now ? start - now : 1;
+}
+
+uint32_t PeekBiosTicks() {
+  Service();
+  return TicksNow();
 }
 
 uint32_t BiosTicks() {
   Service();
+  NoteTicksWatched();
   uint32_t ticks = TicksNow();
   // A loop that does nothing but watch the counter is a wait: after a few
-  // reads that saw no change, let the host wait a moment (returning at
-  // once when serial input arrives) instead of spinning.
+  // reads that saw no change, sleep until the next tick (returning at once
+  // when a key or serial input arrives) instead of spinning. A virtual
+  // clock moves on a millisecond at a time, so that a peer on a real
+  // device gets the real time it needs to answer.
   if (ticks == clock.lastTicks) {
     if (++clock.unchangedTickReads >= 3) {
-      DeviceWait(1);
+      if (ClockIsVirtual()) {
+        DeviceWait(1);
+      } else {
+        WaitIdle();
+      }
       ticks = TicksNow();
     }
   } else {
@@ -66,6 +101,7 @@ DosDate GetDate() {
 }
 
 DosTime GetTime() {
+  NoteTimeOfDayRead();
   std::tm tm{};
   unsigned ms = 0;
   ClockNow(&tm, &ms);
@@ -86,14 +122,7 @@ void Delay(unsigned ms) {
     Service();
     return;
   }
-  uint64_t deadline = MachineMs() + ms;
-  for (;;) {
-    Service();
-    uint64_t now = MachineMs();
-    if (now >= deadline) break;
-    uint64_t left = deadline - now;
-    DeviceWait(static_cast<unsigned>(left < 10 ? left : 10));
-  }
+  SleepUntil(MachineMs() + ms);
 }
 
 void UseVirtualClock(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,

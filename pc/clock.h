@@ -23,10 +23,25 @@ struct DosTime {
   uint8_t hour, minute, second, hundredths;
 };
 
-// The dword at 0040:006C: ticks since midnight.
+// The dword at 0040:006C: ticks since midnight. The program is taken to
+// watch the counter: an idle sleep before its next read ends by the next
+// tick (idle.h), and a run of reads that see no change is itself a wait
+// (it sleeps until the next tick, a key or a serial byte).
 uint32_t BiosTicks();
 
-// DOS functions 2Ah and 2Ch.
+// The same counter for a loop that only paces itself by it and does not
+// wait for it to change (kaltune's background pass): the read does not ask
+// for a wake at the next tick.
+uint32_t PeekBiosTicks();
+
+// Milliseconds from now until the tick counter next changes, and until the
+// first tick at or after the next whole second of the time of day (at
+// least 1).
+uint64_t MsUntilNextTick();
+uint64_t MsUntilSecondTick();
+
+// DOS functions 2Ah and 2Ch. Reading the time marks the clock as watched
+// (idle.h): idle sleeps end when the second changes.
 DosDate GetDate();
 DosTime GetTime();
 

@@ -1,6 +1,7 @@
 #include "pc/lpt.h"
 
 #include "pc/host/printer_sink.h"
+#include "pc/idle.h"
 
 namespace pc {
 
@@ -87,7 +88,7 @@ void LptOut(uint16_t address, uint8_t value) {
     // real one would; programs check the status first.
     bool strobeStarts = !(p.control & kLptControlStrobe) && (value & kLptControlStrobe);
     p.control = value;
-    if (strobeStarts) host::WritePrinterSink(port, &p.data, 1, 0);
+    if (strobeStarts && host::WritePrinterSink(port, &p.data, 1, 0) > 0) KeepAwake();
   }
 }
 
@@ -100,6 +101,7 @@ uint8_t BiosPrintChar(uint8_t printer, uint8_t character) {
   if (printer >= kPortCount) return BiosStatus(kStatusNoPrinter) | kBiosTimeOut;
   lpt.ports[printer].data = character;
   size_t taken = host::WritePrinterSink(printer, &character, 1, kPrinterTimeOutMs);
+  if (taken > 0) KeepAwake();
   uint8_t status = BiosStatus(StatusRegister(printer));
   return taken == 1 ? status : status | kBiosTimeOut;
 }
@@ -107,7 +109,9 @@ uint8_t BiosPrintChar(uint8_t printer, uint8_t character) {
 size_t DosPrinterWrite(const uint8_t* bytes, size_t count) {
   if (count == 0) return 0;
   lpt.ports[0].data = bytes[count - 1];
-  return host::WritePrinterSink(0, bytes, count, kPrinterTimeOutMs);
+  size_t taken = host::WritePrinterSink(0, bytes, count, kPrinterTimeOutMs);
+  if (taken > 0) KeepAwake();
+  return taken;
 }
 
 void ResetPrinters() {

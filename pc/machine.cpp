@@ -1,7 +1,9 @@
 #include "pc/machine.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,9 @@
 #include "pc/dos_files.h"
 #include "pc/host/atomic_file.h"
 #include "pc/host/display.h"
+#include "pc/host/end_signals.h"
+#include "pc/host/printer_sink.h"
+#include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/lpt.h"
 #include "pc/pic8259.h"
@@ -26,8 +31,6 @@ namespace pc {
 // The host display is refreshed at most this often while the program runs
 // without waiting; a wait refreshes it at once.
 constexpr uint64_t kRefreshIntervalMs = 16;
-
-static volatile sig_atomic_t pendingSignal = 0;
 
 static struct {
   bool running = false;
@@ -45,23 +48,6 @@ static struct {
 void SetStandardDisplay(DisplayKind display, bool monochrome) {
   machine.standardDisplay = display == DisplayKind::standard ? DisplayKind::terminal : display;
   machine.standardMonochrome = monochrome;
-}
-
-static void OnSignal(int sig) { pendingSignal = sig; }
-
-static void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-}
-
-static void RestoreSignalHandlers() {
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGHUP, SIG_DFL);
 }
 
 static void ExitHandler() { StopMachine(); }
@@ -87,10 +73,10 @@ static void Present() {
 // A signal asked the program to end: give the terminal back first, then
 // end the way the signal would have ended it.
 static void HandlePendingSignal() {
-  int sig = pendingSignal;
+  int sig = host::PendingEndSignal();
   if (sig == 0) return;
   StopMachine();
-  RestoreSignalHandlers();
+  host::RestoreEndSignals();
   raise(sig);
   _exit(128 + sig);
 }
@@ -127,6 +113,7 @@ bool StartMachine(int argc, char** argv, const MachineOptions& options, std::str
   ResetPrinters();
   ClearSoundLog();
   ResetDosFiles();
+  ResetIdle();
   crt::ResetCrt();
   signal(SIGPIPE, SIG_IGN);   // a printer pipe that closes is an error code, not an end
   signal(SIGXFSZ, SIG_IGN);   // a file size limit is a full disk
@@ -156,8 +143,7 @@ bool OpenDisplay(std::string* error) {
   }
   machine.display = display;
   if (display == &host::terminalDisplay) {
-    pendingSignal = 0;
-    InstallSignalHandlers();
+    host::InstallEndSignals();
     if (!machine.exitHandlerInstalled) {
       atexit(ExitHandler);
       machine.exitHandlerInstalled = true;
@@ -176,7 +162,7 @@ void StopMachine() {
   if (machine.display) {
     bool terminal = machine.display == &host::terminalDisplay;
     machine.display->close();
-    if (terminal) RestoreSignalHandlers();
+    if (terminal) host::RestoreEndSignals();
   }
   machine.display = nullptr;
   if (!machine.heldStdout.empty()) {
@@ -190,33 +176,105 @@ bool MachineRunning() { return machine.running; }
 
 void Service() {
   if (!machine.running) return;
-  if (pendingSignal != 0) HandlePendingSignal();
+  if (host::PendingEndSignal() != 0) HandlePendingSignal();
   ServiceUarts();
   DeliverInterrupts();
   if (MachineMs() - machine.lastPresentMs >= kRefreshIntervalMs) Present();
 }
 
-void IdleWait(unsigned ms) {
+static bool Headless() { return machine.display == &host::headlessDisplay; }
+
+// Moves keys from the display into the BIOS buffer while it has room; the
+// rest wait in the display's own queue, as they would in the keyboard
+// controller. timeoutMs as for readKey. True when a key came.
+static bool TakeDisplayKeys(unsigned timeoutMs) {
+  uint16_t key = 0;
+  if (!machine.display || BiosKeyBufferFull() || !machine.display->readKey(timeoutMs, &key)) return false;
+  BiosStuffKey(key);
+  while (!BiosKeyBufferFull() && machine.display->readKey(0, &key)) BiosStuffKey(key);
+  return true;
+}
+
+// Sleeps in the host until a key (when the BIOS buffer has room), a serial
+// byte or room to send one, a printer that makes room, a signal or a
+// resize, or timeoutMs (-1: no limit).
+static void HostSleep(int timeoutMs) {
+  constexpr int kMaxWaits = 16;
+  pollfd fds[kMaxWaits];
+  int n = 0;
+  int wakeAt = -1, keyAt = -1;
+  if (host::WakeFd() >= 0) {
+    wakeAt = n;
+    fds[n++] = pollfd{host::WakeFd(), POLLIN, 0};
+  }
+  int keyFd = !machine.display || BiosKeyBufferFull() ? -1 : machine.display->inputFd();
+  if (keyFd >= 0) {
+    keyAt = n;
+    fds[n++] = pollfd{keyFd, POLLIN, 0};
+  }
+  int serialAt = n;
+  n += AddSerialWaits(fds + n, kMaxWaits - n);
+  int printerAt = n;
+  n += host::AddPrinterWaits(fds + n, kMaxWaits - n);
+  int ready = poll(fds, static_cast<nfds_t>(n), timeoutMs);
+  if (ready > 0) {
+    if (wakeAt >= 0 && fds[wakeAt].revents) host::DrainWakeFd();
+    FinishSerialWaits(fds + serialAt, printerAt - serialAt);
+    host::FinishPrinterWaits(fds + printerAt, n - printerAt);
+  }
+  // Also after a signal: the terminal reads a resize as a key event.
+  bool woken = wakeAt >= 0 && ready > 0 && fds[wakeAt].revents;
+  bool typed = keyAt >= 0 && ready > 0 && fds[keyAt].revents;
+  if (ready < 0 || woken || typed) TakeDisplayKeys(0);
+}
+
+static int PollTimeout(uint64_t now, uint64_t until) {
+  if (until == kNoDueMoment) return -1;
+  uint64_t left = until > now ? until - now : 0;
+  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+void WaitIdle() {
   if (!machine.running) return;
   Present();
-  // Keys move into the BIOS buffer only while it has room; the rest wait
-  // in the display's own queue, as they would in the keyboard controller.
-  uint16_t key = 0;
-  if (!machine.display || BiosKeyBufferFull()) {
+  bool keys = TakeDisplayKeys(0);
+  if (TakeKeepAwake() || keys) {
     Service();
     return;
   }
-  if (machine.display->readKey(ms, &key)) {
-    BiosStuffKey(key);
-    while (!BiosKeyBufferFull() && machine.display->readKey(0, &key)) BiosStuffKey(key);
+  uint64_t now = MachineMs();
+  uint64_t due = NextDueMoment(now);
+  if (due > now) {
+    if (Headless()) {
+      // The granted idle time stands for the time that passes.
+      uint64_t left = due == kNoDueMoment ? UINT_MAX : due - now;
+      TakeDisplayKeys(left > UINT_MAX ? UINT_MAX : static_cast<unsigned>(left));
+    } else {
+      HostSleep(PollTimeout(now, due));
+    }
   }
+  NoteSlept();
   Service();
 }
 
+void SleepUntil(uint64_t machineMs) {
+  for (;;) {
+    Service();
+    uint64_t now = MachineMs();
+    if (now >= machineMs) return;
+    if (ClockIsVirtual()) {
+      AdvanceClock(machineMs - now);
+    } else if (machine.running) {
+      Present();
+      HostSleep(PollTimeout(now, machineMs));
+    } else {
+      poll(nullptr, 0, PollTimeout(now, machineMs));
+    }
+  }
+}
+
 void CollectKeys() {
-  if (!machine.running || !machine.display) return;  // no display opened yet
-  uint16_t key = 0;
-  while (!BiosKeyBufferFull() && machine.display->readKey(0, &key)) BiosStuffKey(key);
+  if (machine.running) TakeDisplayKeys(0);
 }
 
 void DeviceWait(unsigned ms) {

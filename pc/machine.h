@@ -8,6 +8,7 @@
 // between program statements as on real hardware, but deterministically.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pc {
@@ -46,13 +47,24 @@ void StopMachine();
 bool MachineRunning();
 
 // Brings the machine up to date: delivers pending interrupts, refreshes the
-// display when it is due (at most about 60 times a second). Cheap.
+// display when it is due (at most about 60 times a second), and ends the
+// program (terminal restored) when SIGINT, SIGTERM or SIGHUP came. Cheap.
 void Service();
 
-// The program is waiting (a key poll that found nothing, a delay, a serial
-// wait): refresh the display now and let the host wait up to ms for input
-// instead of burning a core. Returns early when a key arrives.
-void IdleWait(unsigned ms);
+// The program found nothing to do (a key poll without a key, a run of tick
+// reads without a change): refresh the display now, then sleep in the host
+// until a key, a serial byte, a printer that makes room, a signal, or the
+// first moment the program can see something change (idle.h: a watched
+// tick, the next second of a watched clock, a WakeBy moment); with nothing
+// due, until a key or a byte. Keys that come move into the BIOS buffer.
+// Does not sleep when work is pending (KeepAwake). On the headless display
+// the wait spends the idle time a test granted instead (virtual clock).
+void WaitIdle();
+
+// A pause until machine time ms: the display is refreshed, keys move into
+// the BIOS buffer and serial interrupts are delivered as they come, with no
+// wake-up in between otherwise.
+void SleepUntil(uint64_t machineMs);
 
 // Moves the keys the host already has into the BIOS buffer without waiting,
 // for a program that watches for a key while it works.
@@ -72,10 +84,9 @@ void StdOutWrite(const std::string& text);
 
 namespace pc {
 
-// The program is waiting on a device (a serial status poll that found
-// nothing, a loop on the tick counter): wait up to ms on the host's serial
-// devices, returning early when input arrives. A virtual clock moves on by
-// the time that really passed.
+// A short wait on the host's serial devices only (a loop on the tick
+// counter under a virtual clock, tests): up to ms, returning early when
+// input arrives. A virtual clock moves on by ms.
 void DeviceWait(unsigned ms);
 
 }  // namespace pc

@@ -4,10 +4,12 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
+#include "pc/idle.h"
 #include "pc/interrupts.h"
 
 // GCC says AddressSanitizer with __SANITIZE_ADDRESS__, clang through
@@ -26,10 +28,64 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+// On x86-64 a switch saves and restores only what the calling convention
+// says a call keeps (rbx, rbp, r12-r15, the stack pointer, the SSE and x87
+// control words): the program's own tasks share one signal mask, so the
+// system call that swapcontext makes for it on every switch is waste.
+// Elsewhere swapcontext does the work.
+#if defined(__x86_64__)
+#define PC_TASKS_OWN_SWITCH 1
+#else
+#define PC_TASKS_OWN_SWITCH 0
+#endif
+
+#if PC_TASKS_OWN_SWITCH
+// Pushes the kept registers on the running stack, stores the stack pointer
+// in *save, loads load and pops the same set from there; the ret resumes
+// the other context where it once called this (or, the first time, at its
+// entry, see MakeContext).
+extern "C" void PcSwitchStacks(void** save, void* load);
+asm(R"(
+  .text
+  .globl PcSwitchStacks
+  .hidden PcSwitchStacks
+  .type PcSwitchStacks, @function
+PcSwitchStacks:
+  .cfi_startproc
+  pushq %rbp
+  pushq %rbx
+  pushq %r12
+  pushq %r13
+  pushq %r14
+  pushq %r15
+  subq $16, %rsp
+  stmxcsr 8(%rsp)
+  fnstcw (%rsp)
+  movq %rsp, (%rdi)
+  movq %rsi, %rsp
+  fldcw (%rsp)
+  ldmxcsr 8(%rsp)
+  addq $16, %rsp
+  popq %r15
+  popq %r14
+  popq %r13
+  popq %r12
+  popq %rbx
+  popq %rbp
+  ret
+  .cfi_endproc
+  .size PcSwitchStacks, .-PcSwitchStacks
+)");
+#endif
+
 namespace pc {
 
 struct TaskContext {
+#if PC_TASKS_OWN_SWITCH
+  void* stackPointer;  // where PcSwitchStacks left the suspended context
+#else
   ucontext_t context;
+#endif
   void (*entry)();
   // The stack's usable range. For the main context it is learnt at the
   // first switch away from it (only the sanitizer needs it).
@@ -79,6 +135,38 @@ static void TaskStart() {
   abort();
 }
 
+#if PC_TASKS_OWN_SWITCH
+// The frame PcSwitchStacks pops, laid out at the top of a fresh stack, so
+// that the first switch to it returns into TaskStart as if TaskStart had
+// been called (the stack 16-byte aligned before the call, a null return
+// address and frame pointer ending every backtrace there).
+struct InitialFrame {
+  uint16_t x87Control;
+  uint8_t pad[6];
+  uint32_t sseControl;
+  uint32_t pad2;
+  uint64_t r15, r14, r13, r12, rbx, rbp;
+  void (*resume)();
+  uint64_t returnAddress;
+};
+static_assert(sizeof(InitialFrame) == 80);
+constexpr uint16_t kX87ControlDefault = 0x037F;  // all exceptions masked, 64-bit precision, round to nearest
+constexpr uint32_t kSseControlDefault = 0x1F80;  // all exceptions masked, round to nearest
+
+static bool MakeContext(TaskContext* task, char* stack, size_t stackBytes, void (*entry)()) {
+  uintptr_t top = (reinterpret_cast<uintptr_t>(stack) + stackBytes) & ~uintptr_t{15};
+  auto* frame = reinterpret_cast<InitialFrame*>(top - sizeof(InitialFrame));
+  *frame = InitialFrame{};
+  frame->x87Control = kX87ControlDefault;
+  frame->sseControl = kSseControlDefault;
+  frame->resume = TaskStart;
+  task->stackPointer = frame;
+  task->entry = entry;
+  task->stackBottom = stack;
+  task->stackBytes = stackBytes;
+  return true;
+}
+#else
 // getcontext returns twice in principle: kept apart so that no variable
 // changed before it is read after it.
 static bool MakeContext(TaskContext* task, char* stack, size_t stackBytes, void (*entry)()) {
@@ -92,6 +180,7 @@ static bool MakeContext(TaskContext* task, char* stack, size_t stackBytes, void 
   makecontext(&task->context, TaskStart, 0);
   return true;
 }
+#endif
 
 TaskContext* CreateTaskContext(size_t stackBytes, void (*entry)()) {
   if (!entry) return nullptr;
@@ -123,6 +212,9 @@ TaskContext* CreateTaskContext(size_t stackBytes, void (*entry)()) {
   task->mappingBytes = stackBytes + page;
   task->older = tasks.newest;
   tasks.newest = task;
+  // The new task has not run yet, so the program is not idle: its first
+  // pass may have something to show or to ask to be woken for.
+  KeepAwake();
   return task;
 }
 
@@ -145,7 +237,11 @@ void SwitchTaskContext(TaskContext* from, TaskContext* to) {
 #if PC_TASKS_ASAN
   __sanitizer_start_switch_fiber(&from->fakeStack, to->stackBottom, to->stackBytes);
 #endif
+#if PC_TASKS_OWN_SWITCH
+  PcSwitchStacks(&from->stackPointer, to->stackPointer);
+#else
   swapcontext(&from->context, &to->context);
+#endif
   FinishSwitch(from);
 }
 

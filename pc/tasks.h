@@ -7,7 +7,9 @@
 // enabled even when the switch handler disabled them. Stacks are at least
 // kMinimumTaskStack bytes, whatever the program asks for, because a task's
 // calls into the host (terminal, files) need more than a DOS stack. A guard
-// page below each stack turns an overflow into a fault at once. All
+// page below each stack turns an overflow into a fault at once. A switch
+// keeps the signal mask as it is (the tasks share it) and, on x86-64, makes
+// no system call. All
 // contexts of a ring are switched on one host thread; the main context is
 // whatever stack calls SwitchTaskContext first.
 #pragma once

@@ -11,6 +11,7 @@
 
 #include "pc/clock.h"
 #include "pc/host/serial_device.h"
+#include "pc/idle.h"
 #include "pc/pic8259.h"
 
 namespace pc {
@@ -254,6 +255,7 @@ static uint8_t ReadModemStatus(Uart& u) {
 static uint8_t ReadReceiveBuffer(Uart& u, int index) {
   uint8_t value = u.rbr;
   if (u.dataReady) {
+    KeepAwake();  // the program is taking a reply: more may follow at once
     u.dataReady = false;
     MoveIntoRbr(u);
     UpdateIrq(u, index);
@@ -263,6 +265,7 @@ static uint8_t ReadReceiveBuffer(Uart& u, int index) {
 
 static void SendByte(Uart& u, uint8_t value) {
   if (!IsOpen(u)) return;  // nothing attached: the byte goes nowhere
+  KeepAwake();
   FlushTransmit(u);
   if (u.txWaiting) {
     u.txByte = value;  // the holding register is overwritten, as on the chip
@@ -394,6 +397,26 @@ void WaitForSerialInput(unsigned ms) {
     return;
   }
   host::WaitSerialDevices(waits, count, ms);
+  for (int i = 0; i < kPortCount; ++i)
+    if (IsOpen(uarts.ports[i])) Pump(uarts.ports[i], i);
+}
+
+static host::SerialWait WaitFor(Uart& u) {
+  return host::SerialWait{&u.device, u.queueCount < kReceiveQueueSize, u.txWaiting};
+}
+
+int AddSerialWaits(pollfd* fds, int max) {
+  int n = 0;
+  for (Uart& u : uarts.ports)
+    if (n < max && IsOpen(u) && host::SerialPollEntry(WaitFor(u), &fds[n])) ++n;
+  return n;
+}
+
+void FinishSerialWaits(const pollfd* fds, int count) {
+  for (int i = 0; i < count; ++i) {
+    for (Uart& u : uarts.ports)
+      if (IsOpen(u) && u.device.fd == fds[i].fd) host::SerialPollResult(&u.device, fds[i].revents);
+  }
   for (int i = 0; i < kPortCount; ++i)
     if (IsOpen(uarts.ports[i])) Pump(uarts.ports[i], i);
 }

@@ -51,6 +51,8 @@
 #include <cstdint>
 #include <string>
 
+struct pollfd;
+
 namespace pc {
 
 constexpr uint16_t kCom1Base = 0x3F8;
@@ -106,6 +108,14 @@ void ServiceUarts();
 // already in RBR does not end the wait. With no device open it sleeps ms on
 // the real clock and returns at once on a virtual one (the caller moves it).
 void WaitForSerialInput(unsigned ms);
+
+// The machine's idle sleep waits on the serial devices too: AddSerialWaits
+// fills up to max poll entries (input while the receive queue has room,
+// output while a byte waits to go) and returns how many;
+// FinishSerialWaits takes the poll's answer for them and moves what came
+// into the UARTs.
+int AddSerialWaits(pollfd* fds, int max);
+void FinishSerialWaits(const pollfd* fds, int count);
 
 // Why a port's host device is not in use.
 enum class SerialError : uint8_t {

@@ -58,7 +58,9 @@ void ResetStatusClock() {
 }
 
 void BackgroundPass() {
-  uint8_t tick = static_cast<uint8_t>(pc::BiosTicks());
+  // The tick only paces the pass; what wakes an idle program is the clock's
+  // next second, watched through GetTime.
+  uint8_t tick = static_cast<uint8_t>(pc::PeekBiosTicks());
   if (tick == bar.lastTick) {
     if (shellHooks.spoolerSendByte != nullptr) shellHooks.spoolerSendByte();
     return;

@@ -34,6 +34,9 @@ struct DisplayOps {
   bool (*readKey)(unsigned timeoutMs, uint16_t* biosKey);
   // Rings the bell (the speaker started a tone).
   void (*bell)();
+  // The descriptor that becomes readable when keys come (for the machine's
+  // idle sleep, which then calls readKey(0)); -1 when there is none.
+  int (*inputFd)();
 };
 
 extern const DisplayOps terminalDisplay;

@@ -89,8 +89,10 @@ static void HeadlessBell() {
   ++headless.bells;
 }
 
+static int HeadlessInputFd() { return -1; }
+
 const DisplayOps headlessDisplay = {
-    "headless", HeadlessOpen, HeadlessClose, HeadlessPresent, HeadlessReadKey, HeadlessBell,
+    "headless", HeadlessOpen, HeadlessClose, HeadlessPresent, HeadlessReadKey, HeadlessBell, HeadlessInputFd,
 };
 
 }  // namespace host

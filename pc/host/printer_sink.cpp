@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "pc/host/end_signals.h"
+
 extern char** environ;
 
 namespace pc::host {
@@ -30,13 +32,14 @@ struct PrinterSink {
   int fd;              // -1 until the first write
   pid_t pid;           // the command behind a pipe
   bool failed;
+  bool awaitingRoom;   // found full; an idle sleep waits for room
 };
 
 static struct {
   PrinterSink sinks[kPrinterSinkCount] = {
-      {false, false, {}, -1, -1, false},
-      {false, false, {}, -1, -1, false},
-      {false, false, {}, -1, -1, false},
+      {false, false, {}, -1, -1, false, false},
+      {false, false, {}, -1, -1, false, false},
+      {false, false, {}, -1, -1, false, false},
   };
   bool exitHandlerInstalled = false;
 } printerSinks;
@@ -173,7 +176,9 @@ PrinterSinkState QueryPrinterSink(int sink) {
     Fail(s);
     return PrinterSinkState::failed;
   }
-  return n > 0 && (entry.revents & POLLOUT) ? PrinterSinkState::ready : PrinterSinkState::full;
+  bool room = n > 0 && (entry.revents & POLLOUT);
+  s->awaitingRoom = !room;
+  return room ? PrinterSinkState::ready : PrinterSinkState::full;
 }
 
 size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned waitMs) {
@@ -199,23 +204,44 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
         // A reader that made no room for the whole wait is stuck; a caller
         // that allowed no wait merely found the printer busy.
         if (waitMs > 0) Fail(s);
+        s->awaitingRoom = !s->failed;
         return taken;
       }
-      pollfd entry{s->fd, POLLOUT, 0};
-      poll(&entry, 1, static_cast<int>(left));
+      pollfd entries[2] = {{s->fd, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
+      poll(entries, WakeFd() >= 0 ? 2 : 1, static_cast<int>(left));
+      // The program is to end: the rest is not waited for.
+      if (PendingEndSignal() != 0) return taken;
       continue;
     }
     // The command ended (EPIPE), the disk is full, the device failed.
     Fail(s);
     return taken;
   }
+  s->awaitingRoom = false;
   return taken;
+}
+
+int AddPrinterWaits(pollfd* fds, int max) {
+  int n = 0;
+  for (PrinterSink& s : printerSinks.sinks) {
+    if (n < max && s.awaitingRoom && s.fd >= 0 && !s.failed) fds[n++] = pollfd{s.fd, POLLOUT, 0};
+  }
+  return n;
+}
+
+void FinishPrinterWaits(const pollfd* fds, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    // Room, or an error the next query reports.
+    for (PrinterSink& s : printerSinks.sinks)
+      if (s.fd == fds[i].fd) s.awaitingRoom = false;
+  }
 }
 
 void ClosePrinterSinks() {
   for (PrinterSink& s : printerSinks.sinks) {
     CloseSink(&s);
-    s = PrinterSink{false, false, {}, -1, -1, false};
+    s = PrinterSink{false, false, {}, -1, -1, false, false};
   }
 }
 

@@ -12,7 +12,8 @@
 //   - A sink opens at its first write, not before; every byte written has
 //     reached the file (or the pipe) when the call returns.
 //   - Nothing here blocks longer than the wait the caller allows: a pipe
-//     whose reader is slow reports full instead.
+//     whose reader is slow reports full instead. A signal that ends the
+//     program (end_signals.h) ends such a wait at once.
 //   - A failure (cannot open, disk full, the command ended, a reader that
 //     takes nothing for the whole allowed wait) never ends the program: the
 //     sink reports failed until ClosePrinterSinks.
@@ -22,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+struct pollfd;
 
 namespace pc::host {
 
@@ -43,5 +46,13 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
 
 // Closes every sink and forgets the names (the next use reads them again).
 void ClosePrinterSinks();
+
+// For the machine's idle sleep: a sink last found full (by a query or a
+// write that could not wait) is waited on until its reader makes room, so
+// a spooler waiting for a busy printer sleeps and goes on at once.
+// AddPrinterWaits fills up to max poll entries and returns how many;
+// FinishPrinterWaits takes the poll's answer for them.
+int AddPrinterWaits(pollfd* fds, int max);
+void FinishPrinterWaits(const pollfd* fds, int count);
 
 }  // namespace pc::host

@@ -384,27 +384,33 @@ bool SerialOutputDrained(SerialDevice* device) {
   return true;
 }
 
+bool SerialPollEntry(const SerialWait& wait, pollfd* entry) {
+  if (wait.device->fd < 0 || wait.device->hungUp || (!wait.input && !wait.output)) return false;
+  entry->fd = wait.device->fd;
+  entry->events = static_cast<short>((wait.input ? POLLIN : 0) | (wait.output ? POLLOUT : 0));
+  entry->revents = 0;
+  return true;
+}
+
+void SerialPollResult(SerialDevice* device, short revents) {
+  // A device in error with nothing to read would wake every wait at once:
+  // it is gone, whatever a read would say.
+  if ((revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLIN)) MarkHungUp(device, EIO);
+}
+
 bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms) {
   constexpr int kMaxWaits = 8;
   pollfd fds[kMaxWaits];
   SerialDevice* devices[kMaxWaits];
   int n = 0;
   for (int i = 0; i < count && n < kMaxWaits; ++i) {
-    const SerialWait& w = waits[i];
-    if (w.device->fd < 0 || w.device->hungUp || (!w.input && !w.output)) continue;
-    fds[n].fd = w.device->fd;
-    fds[n].events = static_cast<short>((w.input ? POLLIN : 0) | (w.output ? POLLOUT : 0));
-    fds[n].revents = 0;
-    devices[n] = w.device;
+    if (!SerialPollEntry(waits[i], &fds[n])) continue;
+    devices[n] = waits[i].device;
     ++n;
   }
   if (n == 0) return false;
   int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(ms));
-  // A device in error with nothing to read would wake every wait at once:
-  // it is gone, whatever a read would say.
-  for (int i = 0; i < n && ready > 0; ++i) {
-    if ((fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[i].revents & POLLIN)) MarkHungUp(devices[i], EIO);
-  }
+  for (int i = 0; i < n && ready > 0; ++i) SerialPollResult(devices[i], fds[i].revents);
   return ready > 0;
 }
 

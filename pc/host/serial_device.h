@@ -27,6 +27,8 @@
 
 #include "pc/uart8250.h"
 
+struct pollfd;
+
 namespace pc::host {
 
 struct SerialLine {
@@ -83,6 +85,11 @@ struct SerialWait {
 // Waits up to ms until one of the devices is ready as asked (or hung up).
 // True when one is.
 bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms);
+
+// The same wait as part of a larger poll: the entry for one device (false
+// when it has nothing to wait for), and what the poll reported for it.
+bool SerialPollEntry(const SerialWait& wait, pollfd* entry);
+void SerialPollResult(SerialDevice* device, short revents);
 
 // The c_cflag bits for a line format (size, parity, stop bits; CREAD and
 // CLOCAL; BOTHER for output and input speed), so the mapping can be tested.

@@ -21,6 +21,7 @@
 
 #include "pc/host/cp437.h"
 #include "pc/host/display.h"
+#include "pc/host/end_signals.h"
 #include "pc/host/key_decoding.h"
 #include "pc/video.h"
 
@@ -120,6 +121,7 @@ static struct {
   unsigned keyHead = 0, keyCount = 0;
   uint64_t lastBellMs = 0;
   bool belled = false;
+  unsigned resizesSeen = 0;
 } terminal;
 
 static uint64_t NowMs() {
@@ -477,9 +479,15 @@ static void TerminalPresent(const DisplayFrame& frame) {
 static bool TerminalReadKey(unsigned timeoutMs, uint16_t* key) {
   if (!terminal.open) return false;
   if (TakeKey(key)) return true;
-  if (WaitForInput(timeoutMs)) DrainInput();
+  // A resize that came while the program slept is read like a key, though
+  // no byte came with it.
+  bool resized = ResizeCount() != terminal.resizesSeen;
+  terminal.resizesSeen = ResizeCount();
+  if (WaitForInput(timeoutMs) || resized) DrainInput();
   return TakeKey(key);
 }
+
+static int TerminalInputFd() { return terminal.open && !terminal.inputLost ? STDIN_FILENO : -1; }
 
 static void TerminalBell() {
   if (!terminal.open) return;
@@ -491,6 +499,6 @@ static void TerminalBell() {
 }
 
 const DisplayOps terminalDisplay = {"terminal", TerminalOpen, TerminalClose, TerminalPresent,
-                                    TerminalReadKey, TerminalBell};
+                                    TerminalReadKey, TerminalBell, TerminalInputFd};
 
 }  // namespace pc::host

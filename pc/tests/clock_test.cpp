@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "pc/bios_keyboard.h"
+#include "pc/idle.h"
 #include "pc/testing/headless_harness.h"
 
 namespace pt = pc::testing;
@@ -56,15 +59,91 @@ TEST_F(ClockTest, DelayMovesVirtualClockAndRollsOverMidnight) {
   EXPECT_LT(pc::BiosTicks(), 20u);
 }
 
-TEST_F(ClockTest, IdleKeyPollsSpendGrantedTimeThenScriptRunsOut) {
+// An idle key poll sleeps (spends granted time) until the next moment the
+// program could see something change, not for a fixed few milliseconds:
+// with nothing due, one poll takes the whole grant.
+TEST_F(ClockTest, AnIdleKeyPollWithNothingDueSpendsTheWholeGrant) {
   pt::StartHeadless();
   pt::Idle(10);
   uint64_t before = pc::MachineMs();
   int polls = 0;
   while (!pc::BiosKeyAvailable()) ++polls;
-  // 10 ms of polls of 2 ms each, then the empty script answers Esc.
-  EXPECT_EQ(polls, 5);
+  EXPECT_EQ(polls, 1);
   EXPECT_EQ(pc::MachineMs() - before, 10u);
-  EXPECT_EQ(pc::BiosReadKey(), 0x011B);
+  EXPECT_EQ(pc::BiosReadKey(), 0x011B);  // then the empty script answers Esc
   EXPECT_TRUE(pt::KeysExhausted());
+}
+
+// What the program watches between polls decides where each sleep ends.
+TEST_F(ClockTest, IdleKeyPollsEndAtTheMomentsTheProgramWatches) {
+  struct Case {
+    const char* name;
+    uint64_t grantMs;
+    void (*betweenPolls)();  // what the program does after each poll
+    void (*check)(const std::vector<uint64_t>& returns, uint64_t start);
+  };
+  static uint64_t wakeAt = 0;
+  const Case cases[] = {
+      {"a named moment, once", 100, [] { pc::WakeBy(wakeAt); },
+       [](const std::vector<uint64_t>& r, uint64_t start) {
+         ASSERT_EQ(r.size(), 2u);
+         EXPECT_EQ(r[0], start + 40);  // the moment
+         EXPECT_EQ(r[1], start + 100);  // passed moments do not wake again
+       }},
+      {"the tick counter", 300, [] { pc::BiosTicks(); },
+       [](const std::vector<uint64_t>& r, uint64_t) {
+         ASSERT_GE(r.size(), 5u);  // about 18 a second
+         auto tickAt = [](uint64_t ms) {
+           pc::UseVirtualClock(1992, 3, 5, 10, 30, 0);
+           pc::AdvanceClock(ms);
+           return pc::PeekBiosTicks();
+         };
+         // Every return but the last (the grant's end) is the next tick.
+         for (size_t i = 0; i + 1 < r.size(); ++i) {
+           uint64_t previous = i == 0 ? 0 : r[i - 1];
+           EXPECT_EQ(tickAt(r[i]), tickAt(r[i] - 1) + 1) << "return " << i << " is not at a tick";
+           EXPECT_EQ(tickAt(r[i]), tickAt(previous) + 1) << "a tick passed unseen before return " << i;
+         }
+       }},
+      {"the time of day", 3500, [] { pc::GetTime(); },
+       [](const std::vector<uint64_t>& r, uint64_t) {
+         ASSERT_EQ(r.size(), 4u);  // once a second, and the rest of the grant
+         for (size_t i = 0; i < 3; ++i) {
+           EXPECT_EQ(r[i] / 1000, i + 1) << "return " << i;  // just after each whole second
+           EXPECT_LT(r[i] % 1000, 60u) << "return " << i;  // at the next tick
+         }
+       }},
+      {"the tick counter only paced by", 300, [] { pc::PeekBiosTicks(); },
+       [](const std::vector<uint64_t>& r, uint64_t start) {
+         ASSERT_EQ(r.size(), 1u);
+         EXPECT_EQ(r[0], start + 300);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pt::StartHeadless();  // 10:30:00.000 on the virtual clock
+    uint64_t start = pc::MachineMs();
+    wakeAt = start + 40;
+    c.betweenPolls();
+    pt::Idle(c.grantMs);
+    std::vector<uint64_t> returns;
+    while (!pc::BiosKeyAvailable()) {
+      returns.push_back(pc::MachineMs());
+      c.betweenPolls();
+    }
+    c.check(returns, start);
+    pt::StopHeadless();
+  }
+}
+
+// Work pending (data moved, a key taken) makes the next poll only look.
+TEST_F(ClockTest, APollAfterWorkDoesNotSleep) {
+  pt::StartHeadless();
+  pt::Idle(50);
+  uint64_t before = pc::MachineMs();
+  pc::KeepAwake();
+  EXPECT_FALSE(pc::BiosKeyAvailable());
+  EXPECT_EQ(pc::MachineMs(), before);
+  EXPECT_FALSE(pc::BiosKeyAvailable());
+  EXPECT_EQ(pc::MachineMs(), before + 50);
 }

@@ -43,10 +43,12 @@ TEST(HeadlessHarness, ProgramRunsOnItsThreadWithScriptedKeys) {
   pt::PushText("ab");
   pt::PushKey("F10");
   ASSERT_TRUE(pt::WaitForText("ab<ext 68>"));
-  pt::Idle(100);  // 50 idle polls of 2 ms before the next key
+  // After a key the first poll only looks; the next sleeps the whole grant,
+  // as nothing is due.
+  pt::Idle(100);
   ASSERT_TRUE(pt::WaitIdle());
   pt::PushText("c");
-  ASSERT_TRUE(pt::WaitForText("c{50}"));
+  ASSERT_TRUE(pt::WaitForText("c{2}"));
   pt::PushKey("Esc");
   int code = 0;
   ASSERT_TRUE(pt::WaitExit(&code));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -182,6 +185,38 @@ void SpinTask() {
     ++spins;
     Yield();
   }
+}
+
+// The program's tasks share one signal mask: a switch neither saves nor
+// restores it (that would be a system call on every switch). A task made
+// while a signal was unblocked sees it blocked once the main task blocked it.
+sigset_t seenByTask;
+
+void MaskReadingTask() {
+  for (;;) {
+    pthread_sigmask(SIG_SETMASK, nullptr, &seenByTask);
+    Yield();
+  }
+}
+
+TEST_F(TasksRing, ASwitchLeavesTheSignalMaskAlone) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "switches go through swapcontext here";
+#endif
+  sigset_t before, blocked;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  ASSERT_FALSE(sigismember(&before, SIGUSR2));
+  StartTask(20000, MaskReadingTask);
+  Yield();
+  EXPECT_FALSE(sigismember(&seenByTask, SIGUSR2));
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  Yield();
+  EXPECT_TRUE(sigismember(&seenByTask, SIGUSR2));
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  Yield();
+  EXPECT_FALSE(sigismember(&seenByTask, SIGUSR2));
 }
 
 TEST_F(TasksRing, ManySwitchesAreFast) {

@@ -1,6 +1,8 @@
 #include "persprog/common/screen.h"
 
+#include "pc/clock.h"
 #include "pc/crt.h"
+#include "pc/idle.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/common/settings.h"
 
@@ -15,6 +17,7 @@ static const char* const kRadioTypeTexts[5] = {
 };
 
 static constexpr uint8_t kLightGreyOnLightGrey = 0x77;
+static constexpr uint64_t kLinkFailurePauseMs = 10000;
 
 std::string RepeatChar(char c, int n) {
   if (n < 0) n = 0;
@@ -118,7 +121,10 @@ void LinkFailureNotice() {
   ErrorBeep();
   // The notice only adds the hint to check the module; a key need not wait
   // out the full pause.
-  for (int waited = 0; waited < 10000 && !pc::crt::KeyPressed(); waited += 50) pc::crt::Delay(50);
+  uint64_t end = pc::MachineMs() + kLinkFailurePauseMs;
+  pc::WakeBy(end);
+  while (!pc::crt::KeyPressed() && pc::MachineMs() < end) {
+  }
   if (pc::crt::KeyPressed() && pc::crt::ReadKey() == 0) pc::crt::ReadKey();
 }
 

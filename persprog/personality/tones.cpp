@@ -4,7 +4,9 @@
 #include <string>
 
 #include "pc/bios_keyboard.h"
+#include "pc/clock.h"
 #include "pc/crt.h"
+#include "pc/idle.h"
 #include "persprog/personality/image.h"
 #include "persprog/personality/text_format.h"
 #include "persprog/screenkit/boxes.h"
@@ -66,13 +68,22 @@ static std::string SelectHint(std::string_view what) {
   return std::string("Use ") + kArrowUp + " and " + kArrowDown + std::string(what) + " press <CR> to accept";
 }
 
-void ScrollHint(uint16_t& counter) {
-  ++counter;
+ScrollHintClock StartScrollHint() {
+  ScrollHintClock clock{pc::MachineMs(), 0};
+  pc::WakeBy(clock.openedMs + kHintBlinkMs);
+  pc::WakeBy(clock.openedMs + kHintSteadyMs);
+  return clock;
+}
+
+void ScrollHint(ScrollHintClock& clock) {
+  uint64_t open = pc::MachineMs() - clock.openedMs;
   uint8_t attr = 0;
-  if (counter == kHintBlinkCount) {
-    attr = static_cast<uint8_t>(DoubleFrame.barAttr + 128);
-  } else if (counter == kHintSteadyCount) {
+  if (open >= kHintSteadyMs && clock.marksShown < 2) {
     attr = DoubleFrame.barAttr;
+    clock.marksShown = 2;
+  } else if (open >= kHintBlinkMs && clock.marksShown < 1) {
+    attr = static_cast<uint8_t>(DoubleFrame.barAttr + 128);
+    clock.marksShown = 1;
   } else {
     return;
   }
@@ -103,7 +114,7 @@ static double RunToneList(const ToneList& list, int x) {
   ScreenRegion* saved = SaveRegion(x + 2, 5, 8, kListRows, true);
   int current = 1;
   int offset = list.lowestOffset;
-  uint16_t idle = 0;
+  ScrollHintClock idle = StartScrollHint();
   char key = ' ';
   for (;;) {
     for (int r = 1; r <= kListRows; ++r) menuItems[r] = FixedText(ToneTable[offset + r], list.width, list.decimals);

@@ -26,14 +26,24 @@ extern std::array<double, kToneCodes> ToneTable;
 
 void BuildToneTable();
 
-// The tone list's idle hint comes after this many idle list steps (each a
-// key poll of about 2 ms) blinking, and turns steady at the second count.
-constexpr uint16_t kHintBlinkCount = 1500;
-constexpr uint16_t kHintSteadyCount = 2500;
+// The tone list's idle hint comes up blinking once the list has been open
+// this long, and turns steady at the second mark (machine time, so it holds
+// whatever the poll rate).
+constexpr uint64_t kHintBlinkMs = 3000;
+constexpr uint64_t kHintSteadyMs = 5000;
 
-// Counts one list step (16 bits, wrapping) and draws the scroll hint on
-// row 23 when the count reaches either mark.
-void ScrollHint(uint16_t& counter);
+struct ScrollHintClock {
+  uint64_t openedMs;
+  int marksShown;  // 0, 1 (blinking), 2 (steady)
+};
+
+// Starts the hint's clock as the list opens, and asks the machine to wake
+// the list's key polls at both marks.
+ScrollHintClock StartScrollHint();
+
+// Called at every list step: draws the scroll hint on row 23 when the
+// list's time has passed a mark not drawn yet.
+void ScrollHint(ScrollHintClock& clock);
 
 // The tone-type menu and its CTCSS or DCS list beside the field of label
 // "RX" or "TX". Returns 0, a table value or 999; Esc sets abortFlag (0).

@@ -43,26 +43,57 @@ TEST(ToneTableTest, CodesAndTheirValues) {
   for (int i = 0; i < kToneCodes; ++i) EXPECT_EQ(ToneCodeOf(ToneTable[i]), i);
 }
 
-TEST(ScrollHintTest, DrawsOnlyAtItsTwoCountsAndWraps) {
+// The hint goes by the list's open time on the machine clock, not by how
+// often the list polled: each mark is drawn once, when the time passes it.
+TEST(ScrollHintTest, DrawsEachMarkOnceWhenTheListsTimePassesIt) {
   pt::StartHeadless();
   StartScreenKit();
   pc::crt::ClrScr();
-  uint16_t counter = 0;
-  for (int i = 1; i < kHintBlinkCount; ++i) ScrollHint(counter);
-  EXPECT_EQ(pt::ScreenRow(23), std::string(80, ' '));
-  ScrollHint(counter);
   const std::string hint = std::string("Use ") + char(25) + " key to scroll past bottom of menu window for further options";
-  EXPECT_EQ(pt::ScreenRow(23).substr(0, hint.size()), hint);
-  EXPECT_EQ(pt::AttrAt(23, 1), static_cast<uint8_t>(DoubleFrame.barAttr + 128));
-  EXPECT_EQ(pt::AttrAt(23, 80), static_cast<uint8_t>(DoubleFrame.barAttr + 128));  // the cleared rest too
-  EXPECT_EQ(pc::crt::TextAttr, DoubleFrame.exitAttr);
-  while (counter != kHintSteadyCount - 1) ScrollHint(counter);
-  EXPECT_EQ(pt::AttrAt(23, 1), static_cast<uint8_t>(DoubleFrame.barAttr + 128));
-  ScrollHint(counter);
+  const uint8_t blinking = static_cast<uint8_t>(DoubleFrame.barAttr + 128);
+  const uint8_t none = pc::crt::TextAttr;
+  struct Step {
+    uint64_t advanceMs;
+    int stepsThere;  // list steps at that moment
+    uint8_t attr;    // row 23 afterwards (none: still blank)
+  };
+  const Step steps[] = {
+      {0, 1, none},          {2999, 500, none},  // just before the first mark, however many polls
+      {1, 1, blinking},      {0, 300, blinking},
+      {1999, 1, blinking},   {1, 1, DoubleFrame.barAttr},
+      {60000, 3, DoubleFrame.barAttr},
+  };
+  ScrollHintClock clock = StartScrollHint();
+  for (const Step& step : steps) {
+    pc::AdvanceClock(step.advanceMs);
+    for (int i = 0; i < step.stepsThere; ++i) ScrollHint(clock);
+    SCOPED_TRACE(pc::MachineMs() - clock.openedMs);
+    if (step.attr == none) {
+      EXPECT_EQ(pt::ScreenRow(23), std::string(80, ' '));
+    } else {
+      EXPECT_EQ(pt::ScreenRow(23).substr(0, hint.size()), hint);
+      EXPECT_EQ(pt::AttrAt(23, 1), step.attr);
+      EXPECT_EQ(pt::AttrAt(23, 80), step.attr);  // the cleared rest too
+    }
+    EXPECT_EQ(pc::crt::TextAttr, DoubleFrame.exitAttr);
+  }
+  // Drawn once per mark: a hint overwritten later stays overwritten.
+  pc::crt::ClrScr();
+  ScrollHint(clock);
+  EXPECT_EQ(pt::ScreenRow(23), std::string(80, ' '));
+  pt::StopHeadless();
+}
+
+// A list left open past both marks on a slow poll (one late step) shows the
+// steady hint at once rather than the blinking one.
+TEST(ScrollHintTest, AStepLateForBothMarksDrawsTheSteadyHint) {
+  pt::StartHeadless();
+  StartScreenKit();
+  pc::crt::ClrScr();
+  ScrollHintClock clock = StartScrollHint();
+  pc::AdvanceClock(kHintSteadyMs + 10);
+  ScrollHint(clock);
   EXPECT_EQ(pt::AttrAt(23, 1), DoubleFrame.barAttr);
-  counter = 0xFFFF;
-  ScrollHint(counter);
-  EXPECT_EQ(counter, 0);
   pt::StopHeadless();
 }
 
@@ -130,8 +161,8 @@ TEST_F(ToneMenuThread, DcsListRunsToTheLastCodeOfTheTable) {
   EXPECT_EQ(ToneCodeOf(value), kLastDcs);
 }
 
-// Each idle step of the list is one key poll of 2 ms: the hint comes after
-// 3 s of an idle list, blinking, and turns steady at 5 s.
+// The list's key polls sleep until a key or the hint's next mark: the hint
+// comes after 3 s of an idle list, blinking, and turns steady at 5 s.
 TEST_F(ToneMenuThread, ScrollHintComesAfterSecondsOfAnIdleList) {
   Run([] { ToneMenu("TX"); });
   Feed({"Down", "Enter"});
