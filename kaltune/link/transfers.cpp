@@ -145,7 +145,7 @@ int ProgressPercent(int block, int blocks) {
 
 void ShowProgress(int percent) {
   if (percent == 0) WriteMessage(kMsgProgressStart);
-  char text[8];
+  char text[16];  // room for any int, so the compiler sees no truncation
   snprintf(text, sizeof text, "\r%3d%%", percent);
   Write(text);
 }
