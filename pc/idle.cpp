@@ -10,11 +10,13 @@ namespace pc {
 // program that shows the time reads it at least once a second.
 constexpr uint64_t kTimeOfDayWatchMs = 1500;
 constexpr int kMaxDueMoments = 8;
+// Work counted ahead: as many bytes as a receive queue holds.
+constexpr uint32_t kMostPendingWork = 16384;
 
 static struct {
   std::array<uint64_t, kMaxDueMoments> moments{};
   int momentCount = 0;
-  bool keepAwake = false;
+  uint32_t pendingWork = 0;
   bool ticksWatched = false;
   bool timeOfDayRead = false;
   uint64_t timeOfDayReadMs = 0;
@@ -37,7 +39,9 @@ void WakeBy(uint64_t machineMs) {
   if (machineMs < idle.moments[latest]) idle.moments[latest] = machineMs;
 }
 
-void KeepAwake() { idle.keepAwake = true; }
+void KeepAwake() {
+  if (idle.pendingWork < kMostPendingWork) ++idle.pendingWork;
+}
 
 void NoteTicksWatched() { idle.ticksWatched = true; }
 
@@ -47,9 +51,9 @@ void NoteTimeOfDayRead() {
 }
 
 bool TakeKeepAwake() {
-  bool awake = idle.keepAwake;
-  idle.keepAwake = false;
-  return awake;
+  if (idle.pendingWork == 0) return false;
+  --idle.pendingWork;
+  return true;
 }
 
 static void DropPassedMoments(uint64_t now) {

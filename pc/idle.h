@@ -13,10 +13,12 @@
 //     and a program that looks at the time once a tick sees it then);
 //   - a moment the program names itself with WakeBy (a time-out counted in
 //     milliseconds, a hint that comes after some seconds);
-//   - work pending: after KeepAwake (the pc layer calls it for every byte
+//   - work pending: each KeepAwake (the pc layer calls it for every byte
 //     sent or taken at a serial port, every byte a printer took, every key
-//     taken) the next idle poll only looks and does not sleep, so a transfer
-//     or a spooler with a ready printer never waits on a sleep.
+//     taken) lets one later idle poll only look instead of sleeping, so a
+//     transfer or a spooler with a ready printer never waits on a sleep. It
+//     counts: a burst of bytes that an interrupt handler moved into the
+//     program's own buffer at once is worked off one poll a byte.
 // Nothing here sleeps; times are the machine's (MachineMs).
 #pragma once
 
@@ -31,16 +33,16 @@ constexpr uint64_t kNoDueMoment = UINT64_MAX;
 // already passed is ignored.
 void WakeBy(uint64_t machineMs);
 
-// The program has work it will do at its next pass (data moved, a key
-// taken): the next idle poll must not sleep.
+// The program has one more piece of work it will do (a byte moved, a key
+// taken): one more idle poll must not sleep.
 void KeepAwake();
 
 // For the pc layer: the program read the tick counter / the time of day.
 void NoteTicksWatched();
 void NoteTimeOfDayRead();
 
-// For the machine: true (once) when KeepAwake was called since the last
-// idle poll.
+// For the machine: true, and one piece of work taken off, while any
+// KeepAwake is not yet worked off.
 bool TakeKeepAwake();
 
 // The earliest moment an idle sleep that starts at machine time now must

@@ -136,14 +136,18 @@ TEST_F(ClockTest, IdleKeyPollsEndAtTheMomentsTheProgramWatches) {
   }
 }
 
-// Work pending (data moved, a key taken) makes the next poll only look.
-TEST_F(ClockTest, APollAfterWorkDoesNotSleep) {
+// Work pending (data moved, a key taken) makes polls only look, one poll
+// for each piece of work: a burst of bytes an interrupt handler put into
+// the program's buffer is worked off without a sleep between the bytes.
+TEST_F(ClockTest, PollsAfterWorkDoNotSleepOnePollAPiece) {
   pt::StartHeadless();
   pt::Idle(50);
   uint64_t before = pc::MachineMs();
-  pc::KeepAwake();
-  EXPECT_FALSE(pc::BiosKeyAvailable());
-  EXPECT_EQ(pc::MachineMs(), before);
+  for (int i = 0; i < 3; ++i) pc::KeepAwake();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(pc::BiosKeyAvailable());
+    EXPECT_EQ(pc::MachineMs(), before) << "poll " << i;
+  }
   EXPECT_FALSE(pc::BiosKeyAvailable());
   EXPECT_EQ(pc::MachineMs(), before + 50);
 }
