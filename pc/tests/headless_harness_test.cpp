@@ -43,8 +43,10 @@ TEST(HeadlessHarness, ProgramRunsOnItsThreadWithScriptedKeys) {
   pt::PushText("ab");
   pt::PushKey("F10");
   ASSERT_TRUE(pt::WaitForText("ab<ext 68>"));
-  // After a key the first poll only looks; the next sleeps the whole grant,
-  // as nothing is due.
+  // After a key taken the first poll only looks; the next sleeps the whole
+  // grant, as nothing is due; the third waits for the script.
+  pt::PushText("x");
+  ASSERT_TRUE(pt::WaitForText("x"));
   pt::Idle(100);
   ASSERT_TRUE(pt::WaitIdle());
   pt::PushText("c");
