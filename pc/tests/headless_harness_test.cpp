@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
@@ -42,7 +44,12 @@ TEST(HeadlessHarness, ProgramRunsOnItsThreadWithScriptedKeys) {
   ASSERT_TRUE(pt::WaitForText("ready one"));
   pt::PushText("ab");
   pt::PushKey("F10");
-  ASSERT_TRUE(pt::WaitForText("ab<ext 68>"));
+  ASSERT_TRUE(pt::WaitForText("<ext 68>"));
+  // The keys in order; between them idle polls may show, when the program
+  // took a key before the script had the next one.
+  std::string typed = pt::ScreenRow(2);
+  typed = std::regex_replace(typed, std::regex("\\{[0-9]+\\}"), "");
+  EXPECT_EQ(typed.substr(0, 10), "ab<ext 68>") << pt::ScreenRow(2);
   // After a key taken the first poll only looks; the next sleeps the whole
   // grant, as nothing is due; the third waits for the script.
   pt::PushText("x");
