@@ -25,6 +25,7 @@
 #define PC_TASKS_ASAN 0
 #endif
 #if PC_TASKS_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -154,6 +155,11 @@ constexpr uint16_t kX87ControlDefault = 0x037F;  // all exceptions masked, 64-bi
 constexpr uint32_t kSseControlDefault = 0x1F80;  // all exceptions masked, round to nearest
 
 static bool MakeContext(TaskContext* task, char* stack, size_t stackBytes, void (*entry)()) {
+#if PC_TASKS_ASAN
+  // The mapping may reuse the addresses of a stack given back earlier,
+  // whose frames the sanitizer still has marked.
+  __asan_unpoison_memory_region(stack, stackBytes);
+#endif
   uintptr_t top = (reinterpret_cast<uintptr_t>(stack) + stackBytes) & ~uintptr_t{15};
   auto* frame = reinterpret_cast<InitialFrame*>(top - sizeof(InitialFrame));
   *frame = InitialFrame{};
@@ -225,6 +231,11 @@ bool FreeTaskContext(TaskContext* task) {
   if (!*link) return false;
   *link = task->older;
   if (tasks.previous == task) tasks.previous = nullptr;
+#if PC_TASKS_ASAN
+  // Whatever is mapped here next must not inherit this stack's marks.
+  size_t guard = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  __asan_unpoison_memory_region(static_cast<char*>(task->mapping) + guard, task->mappingBytes - guard);
+#endif
   munmap(task->mapping, task->mappingBytes);
   delete task;
   return true;
