@@ -43,7 +43,7 @@ bool BiosPeekKey(uint16_t* key) {
 uint16_t BiosReadKey() {
   Service();
   while (BufferEmpty()) WaitIdle();
-  KeepAwake();
+  NoteKeyTaken();
   uint16_t key = keyboard.buffer[keyboard.head];
   keyboard.head = (keyboard.head + 1) % keyboard.buffer.size();
   return key;

@@ -33,8 +33,8 @@ bool BiosKeyAvailable();
 // so a transfer can watch for Esc without slowing down.
 bool BiosPeekKey(uint16_t* key);
 
-// int 16h function 00h: waits for a key and takes it. A key taken counts as
-// work (idle.h, KeepAwake): the next poll does not sleep.
+// int 16h function 00h: waits for a key and takes it. The next idle poll
+// after a key taken only looks (idle.h, NoteKeyTaken).
 uint16_t BiosReadKey();
 
 // Files a key as the keyboard interrupt would (host backends and tests).

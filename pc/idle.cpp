@@ -17,6 +17,7 @@ static struct {
   std::array<uint64_t, kMaxDueMoments> moments{};
   int momentCount = 0;
   uint32_t pendingWork = 0;
+  bool keyTaken = false;
   bool ticksWatched = false;
   bool timeOfDayRead = false;
   uint64_t timeOfDayReadMs = 0;
@@ -48,6 +49,14 @@ void NoteTicksWatched() { idle.ticksWatched = true; }
 void NoteTimeOfDayRead() {
   idle.timeOfDayRead = true;
   idle.timeOfDayReadMs = MachineMs();
+}
+
+void NoteKeyTaken() { idle.keyTaken = true; }
+
+bool TakeKeyTaken() {
+  bool taken = idle.keyTaken;
+  idle.keyTaken = false;
+  return taken;
 }
 
 bool TakeKeepAwake() {

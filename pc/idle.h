@@ -14,8 +14,9 @@
 //   - a moment the program names itself with WakeBy (a time-out counted in
 //     milliseconds, a hint that comes after some seconds);
 //   - work pending: each KeepAwake (the pc layer calls it for every byte
-//     sent or taken at a serial port, every byte a printer took, every key
-//     taken) lets one later idle poll only look instead of sleeping, so a
+//     sent or taken at a serial port and every byte a printer took) lets
+//     one later idle poll only look instead of sleeping, and so does a key
+//     taken (NoteKeyTaken, once), so a
 //     transfer or a spooler with a ready printer never waits on a sleep. It
 //     counts: a burst of bytes that an interrupt handler moved into the
 //     program's own buffer at once is worked off one poll a byte.
@@ -33,17 +34,22 @@ constexpr uint64_t kNoDueMoment = UINT64_MAX;
 // already passed is ignored.
 void WakeBy(uint64_t machineMs);
 
-// The program has one more piece of work it will do (a byte moved, a key
-// taken): one more idle poll must not sleep.
+// The program has one more piece of work it will do (a byte moved): one
+// more idle poll must not sleep.
 void KeepAwake();
+
+// A key was taken: the program will act on it, so the next idle poll only
+// looks (once, however many keys came).
+void NoteKeyTaken();
 
 // For the pc layer: the program read the tick counter / the time of day.
 void NoteTicksWatched();
 void NoteTimeOfDayRead();
 
 // For the machine: true, and one piece of work taken off, while any
-// KeepAwake is not yet worked off.
+// KeepAwake is not yet worked off; true once after NoteKeyTaken.
 bool TakeKeepAwake();
+bool TakeKeyTaken();
 
 // The earliest moment an idle sleep that starts at machine time now must
 // end, or kNoDueMoment when nothing is due (a key or a byte will end it).

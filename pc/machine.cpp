@@ -31,6 +31,7 @@ namespace pc {
 // The host display is refreshed at most this often while the program runs
 // without waiting; a wait refreshes it at once.
 constexpr uint64_t kRefreshIntervalMs = 16;
+constexpr unsigned kHeadlessWorkMs = 1;
 
 static struct {
   bool running = false;
@@ -237,8 +238,16 @@ static int PollTimeout(uint64_t now, uint64_t until) {
 void WaitIdle() {
   if (!machine.running) return;
   Present();
-  bool keys = TakeDisplayKeys(0);
-  if (TakeKeepAwake() || keys) {
+  if (TakeDisplayKeys(0) || TakeKeyTaken()) {
+    Service();
+    return;
+  }
+  if (TakeKeepAwake()) {
+    // Work pending: only look. Headless, the pass costs a millisecond of
+    // the granted time, so that nothing happens between two steps of a
+    // test but what its keys and its time cause (a report does not print
+    // whole in no time).
+    if (Headless()) TakeDisplayKeys(kHeadlessWorkMs);
     Service();
     return;
   }

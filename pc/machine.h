@@ -58,7 +58,8 @@ void Service();
 // tick, the next second of a watched clock, a WakeBy moment); with nothing
 // due, until a key or a byte. Keys that come move into the BIOS buffer.
 // Does not sleep when work is pending (KeepAwake). On the headless display
-// the wait spends the idle time a test granted instead (virtual clock).
+// the wait spends the idle time a test granted instead (virtual clock),
+// and a poll with work pending spends 1 ms of it.
 void WaitIdle();
 
 // A pause until machine time ms: the display is refreshed, keys move into

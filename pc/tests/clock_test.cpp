@@ -139,14 +139,15 @@ TEST_F(ClockTest, IdleKeyPollsEndAtTheMomentsTheProgramWatches) {
 // Work pending (data moved, a key taken) makes polls only look, one poll
 // for each piece of work: a burst of bytes an interrupt handler put into
 // the program's buffer is worked off without a sleep between the bytes.
+// Headless, each such poll costs 1 ms of the granted time, no more.
 TEST_F(ClockTest, PollsAfterWorkDoNotSleepOnePollAPiece) {
   pt::StartHeadless();
   pt::Idle(50);
   uint64_t before = pc::MachineMs();
   for (int i = 0; i < 3; ++i) pc::KeepAwake();
-  for (int i = 0; i < 3; ++i) {
+  for (uint64_t i = 1; i <= 3; ++i) {
     EXPECT_FALSE(pc::BiosKeyAvailable());
-    EXPECT_EQ(pc::MachineMs(), before) << "poll " << i;
+    EXPECT_EQ(pc::MachineMs(), before + i) << "poll " << i;
   }
   EXPECT_FALSE(pc::BiosKeyAvailable());
   EXPECT_EQ(pc::MachineMs(), before + 50);
