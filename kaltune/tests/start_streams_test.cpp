@@ -208,9 +208,10 @@ constexpr bool kSanitizerBuild = __has_feature(address_sanitizer);
 constexpr bool kSanitizerBuild = false;
 #endif
 
-// In a sanitizer build the sanitizers' own messages (at least the warning
-// about the task switcher's context swaps) go to their log, never onto the
-// terminal the program draws on.
+// In a sanitizer build the sanitizers' own messages go to their log, never
+// onto the terminal the program draws on. Task switches no longer make the
+// sanitizer warn, so the message here is its exit statistics, asked for
+// through ASAN_OPTIONS and written when the program leaves (Alt-X).
 TEST_F(ProgramDirTest, SanitizerMessagesGoToTheirLogNotTheScreen) {
   if (!kSanitizerBuild) GTEST_SKIP() << "not a sanitizer build";
   std::string program = dir_ + "/bin/kaltune";
@@ -219,20 +220,22 @@ TEST_F(ProgramDirTest, SanitizerMessagesGoToTheirLogNotTheScreen) {
   pt::ChildOptions options;
   options.command = {program};
   options.workDir = dir_ + "/work";
-  options.environment = {"TERM=xterm-256color", "PC_SANITIZER_LOG=" + dir_ + "/sanitizer"};
+  options.environment = {"TERM=xterm-256color", "PC_SANITIZER_LOG=" + dir_ + "/sanitizer",
+                         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:atexit=1:print_stats=1"};
   options.terminal = true;
   std::string error;
   ASSERT_TRUE(pt::StartChild(options, &child_, &error)) << error;
   const pid_t pid = child_.pid;
   ASSERT_TRUE(pt::ReadChildUntil(&child_, "V2.08", 10000)) << child_.output;
   pt::ReadChildUntil(&child_, "", 500);  // the background task has run by now
-  pt::SignalChild(child_, SIGTERM);
+  ASSERT_EQ(write(child_.terminal, "\x1bx", 2), 2);  // Alt-X
   int status = -1;
-  ASSERT_TRUE(pt::WaitChild(&child_, 5000, &status));
+  ASSERT_TRUE(pt::WaitChild(&child_, 5000, &status)) << child_.output;
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(child_.output.find("Sanitizer"), std::string::npos) << child_.output;
-  EXPECT_EQ(child_.output.find("makecontext"), std::string::npos);
+  EXPECT_EQ(child_.output.find("Stats:"), std::string::npos);
   std::string log = ReadText(dir_ + "/sanitizer." + std::to_string(pid));
-  EXPECT_NE(log.find("swapcontext"), std::string::npos) << "the log holds: " << log;
+  EXPECT_NE(log.find("AddressSanitizer exit stats"), std::string::npos) << "the log holds: " << log;
 }
 
 }  // namespace
