@@ -32,6 +32,7 @@ namespace pc {
 // without waiting; a wait refreshes it at once.
 constexpr uint64_t kRefreshIntervalMs = 16;
 constexpr unsigned kHeadlessWorkMs = 1;
+constexpr unsigned kNoDisplayWaitMs = 10;
 
 static struct {
   bool running = false;
@@ -237,6 +238,13 @@ static int PollTimeout(uint64_t now, uint64_t until) {
 
 void WaitIdle() {
   if (!machine.running) return;
+  if (!machine.display) {
+    // No display opened yet: no key can come, and nothing of the program
+    // is shown; a short wait keeps a loop from spinning or hanging.
+    if (!ClockIsVirtual()) poll(nullptr, 0, static_cast<int>(kNoDisplayWaitMs));
+    Service();
+    return;
+  }
   Present();
   if (TakeDisplayKeys(0) || TakeKeyTaken()) {
     Service();

@@ -70,7 +70,7 @@ TEST(MachineStart, TheDisplayCanBeOpenedLater) {
   EXPECT_TRUE(pc::MachineRunning());
   uint16_t key = 0;
   EXPECT_FALSE(pc::BiosPeekKey(&key));
-  pc::IdleWait(10);
+  pc::WaitIdle();
   pc::StdOutWrite("before");
   EXPECT_EQ(pc::headless_control::StdOut(), "before");
   EXPECT_TRUE(pc::OpenDisplay(&error)) << error;
