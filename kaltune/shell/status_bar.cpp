@@ -11,6 +11,7 @@
 #include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/startup.h"
 #include "pc/clock.h"
+#include "pc/idle.h"
 
 namespace kaltune {
 
@@ -36,6 +37,9 @@ void ShowPrintingIndicator() {
   std::string_view text = MessageText(kPrintingMessage);
   bool busy = shellHooks.spoolerHasText != nullptr && shellHooks.spoolerHasText();
   StatusText(kStatusPrinting, static_cast<int>(text.size()), busy ? text : std::string_view());
+  // A pass on a new tick sends nothing; with text left the next pass has
+  // a byte to send, so the program must not go to sleep before it.
+  if (busy) pc::KeepAwake();
 }
 
 }  // namespace
