@@ -91,7 +91,7 @@ void ReportLoad(std::string_view name, int result, bool damaged) {
   Notice(MessageText(ReasonMessage(result)), 1);
 }
 
-void FileDialog(bool load) {
+bool FileDialog(bool load) {
   Window* window = mainWindows.fileName;
   Display(window);
   PutText(0, 0, kLabelWidth, MessageText(kFileNameLabelMessage));
@@ -100,21 +100,32 @@ void FileDialog(bool load) {
   window->attribute = kPlainAttr;
   PopHelp();
   HideTop();
-  if (escPressed) return;
-  if (load) {
-    bool damaged = false;
-    int result = LoadDataFile(name, &damaged);
-    ReportLoad(name, result, damaged);
-  } else {
+  if (escPressed) return false;
+  if (!load) {
     Save(name);
+    return false;
   }
+  bool damaged = false;
+  int result = LoadDataFile(name, &damaged);
+  ReportLoad(name, result, damaged);
+  return result == pc::kIoOk;
 }
 
 void LoadCommand() {
   if (!StoreCurrentChannel()) return;
-  PackFrequencies(0);  // a refusal leaves the image as it was, which is what a cancel reloads
-  FileDialog(true);
-  BandAfterLoad();
+  bool packed = PackFrequencies(0) == kPackOk;
+  bool loaded = FileDialog(true);
+  if (packed || loaded) {
+    BandAfterLoad();
+    return;
+  }
+  // Frequencies that cannot be coded are only in the frequency table: the
+  // image still holds the ones packed before, and decoding those would
+  // throw away every frequency entered since. The editor starts again at
+  // channel 0, as after any load dialog, with the table and band kept.
+  imageState.currentChannel = 0;
+  if (ChannelCount() >= 1) LoadChannel(0);
+  else LoadWorkingHeader();
 }
 
 void SaveFileDialog() { FileDialog(false); }

@@ -35,11 +35,14 @@ constexpr const char* kAllDataFiles = "*.DAT";
 // The notices after LoadDataFile's result (nothing for a clean load).
 void ReportLoad(std::string_view name, int result, bool damaged);
 
-// The name entry and, for load, the picker; then the load or save.
-void FileDialog(bool load);
+// The name entry and, for load, the picker; then the load or save. True
+// when a file was loaded.
+bool FileDialog(bool load);
 
 // F3: store the channel, pack the frequencies, the load dialog, then the
-// band and channel 0 from the image, loaded or not.
+// band and channel 0 from the image, loaded or not; when the frequencies
+// could not be packed and nothing was loaded, the frequency table and the
+// band stay as they were instead of being decoded from the image.
 void LoadCommand();
 // F2's dialog (the channel is stored and packed by the command key).
 void SaveFileDialog();

@@ -266,6 +266,60 @@ TEST_F(FileDialogTest, EscLoadsNothingButTheEditorStartsAgainAtChannel0) {
   EXPECT_FALSE(mainWindows.fileName->shown);
 }
 
+// Frequencies that cannot be coded live only in the frequency table; a
+// load that is cancelled, or refused, must not decode them from the
+// image's older bytes. A file that does load replaces them, as always.
+TEST_F(FileDialogTest, FrequenciesThatCannotBeCodedOutliveALoadThatLoadsNothing) {
+  MakeDataFile("RADIO.DAT", 9);
+  struct Case {
+    const char* what;
+    std::vector<const char*> keys;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"cancelled", {"Esc"}, false},
+      {"refused", {"Enter", "Space"}, false},  // no such file: its notice waits for a key
+      {"loaded", {"Enter"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    escPressed = false;  // as the editor clears it before each field
+    ASSERT_EQ(LoadDataFile("RADIO.DAT"), 0);
+    BandAfterLoad();
+    ASSERT_GE(ChannelCount(), 2);
+    SelectBand(1);
+    const BandRecord& band = bandTable.rows[1];
+    // The two ends of the band lie more steps apart than an offset holds.
+    const FrequencyPair far[2] = {{{band.value[0], band.value[0]}}, {{band.value[1], band.value[1]}}};
+    imageState.frequencies[1] = far[1];
+    imageState.workPair = far[0];  // channel 0, in the editor: stored first
+    auto frequenciesBefore = imageState.frequencies;
+    frequenciesBefore[0] = far[0];
+    imageState.frequencies[0] = far[0];
+    ASSERT_NE(PackFrequencies(0), 0) << "the fixture must not be codable";
+    auto imageBefore = imageState.image;
+    if (!c.loads) {
+      if (c.keys.size() > 1) ht::PushText("NONE.DAT");
+    } else {
+      ht::PushText("RADIO.DAT");
+    }
+    for (const char* key : c.keys) Keys({key});
+    LoadCommand();
+    if (c.loads) {
+      EXPECT_NE(imageState.frequencies[1].slot[0], far[1].slot[0]) << "the file's frequencies replace them";
+      continue;
+    }
+    EXPECT_EQ(imageState.image, imageBefore) << "nothing loaded";
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(imageState.frequencies[static_cast<size_t>(i)].slot[0], frequenciesBefore[static_cast<size_t>(i)].slot[0]) << i;
+      EXPECT_EQ(imageState.frequencies[static_cast<size_t>(i)].slot[1], frequenciesBefore[static_cast<size_t>(i)].slot[1]) << i;
+    }
+    EXPECT_EQ(imageState.currentChannel, 0);
+    EXPECT_EQ(imageState.workPair.slot[0], far[0].slot[0]) << "channel 0 is in the editor with its frequency";
+    EXPECT_EQ(bandState.currentBand, 1) << "the band stays";
+  }
+}
+
 TEST_F(FileDialogTest, SaveReplacesAnExistingFileWithLPlusTwoBytes) {
   testing::WriteBytes(tree_.work + "KEPT.DAT", std::vector<uint8_t>(3000, 0x55));
   NewImage();
