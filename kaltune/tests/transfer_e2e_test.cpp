@@ -177,6 +177,18 @@ double SecondsOfDay() {
   return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + frac;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kRatioAllowed = 1.25;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kRatioAllowed = 1.25;
+#else
+constexpr double kRatioAllowed = 1.10;
+#endif
+#else
+constexpr double kRatioAllowed = 1.10;
+#endif
+
 class TransferE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -366,9 +378,9 @@ TEST_F(TransferE2e, PacedTransfersOfA2048ByteMemoryTakeTheirWireTime) {
          writeActions, writeTook, writeTook / (writeWire + writeActions), cpu * 100);
   EXPECT_GT(read.bytes, 64 * 54);
   // The bar is 1.05 on a quiet machine (about 1.03 measured); a whole
-  // suite running beside it leaves some room.
-  EXPECT_LE(readTook / (readWire + readActions), 1.10);
-  EXPECT_LE(writeTook / (writeWire + writeActions), 1.10);
+  // suite running beside it leaves some room, a sanitizer build more.
+  EXPECT_LE(readTook / (readWire + readActions), kRatioAllowed);
+  EXPECT_LE(writeTook / (writeWire + writeActions), kRatioAllowed);
 }
 
 }  // namespace
