@@ -405,6 +405,14 @@ TEST_F(FileDialogTest, AnotherDirectoryIsCarriedIntoTheChosenName) {
   EXPECT_TRUE(testing::FileExists(tree_.work + "X.DAT"));
 }
 
+TEST_F(FileDialogTest, TheListingStopsAt512Files) {
+  for (int i = 0; i < 520; ++i) testing::WriteBytes(tree_.work + "F" + std::to_string(i) + ".DAT", {0});
+  FileListing listing = ListFiles("*.DAT");
+  EXPECT_EQ(listing.files.size(), 512u);
+  EXPECT_TRUE(std::is_sorted(listing.files.begin(), listing.files.end(),
+                             [](const ListedFile& a, const ListedFile& b) { return a.text < b.text; }));
+}
+
 TEST_F(FileDialogTest, MasksAreNormalisedToAFullPath) {
   fs::create_directories(tree_.work + "data");
   std::string here = pc::FExpand(".");
