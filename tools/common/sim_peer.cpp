@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,8 +95,10 @@ std::vector<uint8_t> PeerReceive(const SimPeer& peer, size_t want, int timeoutMs
   while (got.size() < want && MonotonicMicros() < deadline) {
     struct pollfd pfd {peer.fd, POLLIN, 0};
     if (poll(&pfd, 1, 5) > 0) {
+      // Never more than was asked for: what comes after belongs to the
+      // next receive.
       uint8_t buf[512];
-      ssize_t n = read(peer.fd, buf, sizeof buf);
+      ssize_t n = read(peer.fd, buf, std::min(sizeof buf, want - got.size()));
       if (n > 0) got.insert(got.end(), buf, buf + n);
     }
   }
