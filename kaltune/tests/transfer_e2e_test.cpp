@@ -24,6 +24,7 @@
 #include "kaltune/data/radio_image.h"
 #include "kaltune/messages/messages.h"
 #include "pc/clock.h"
+#include "pc/testing/child_process.h"
 #include "pc/testing/headless_harness.h"
 #include "pc/testing/tmux_session.h"
 
@@ -207,28 +208,15 @@ class TransferE2e : public ::testing::Test {
   }
 
   void StartDevsim(std::vector<std::string> extra) {
-    std::vector<std::string> args = {BinDir() + "/devsim", "--link", dir_ + "/COM1", "--memory", memory_};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::string log = dir_ + "/devsim.log";
-    devsimPid_ = fork();
-    if (devsimPid_ == 0) {
-      FILE* out = freopen(log.c_str(), "w", stdout);
-      if (out) dup2(fileno(stdout), 2);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && !fs::exists(dir_ + "/COM1"); ++i) usleep(10000);
+    pt::ChildOptions options;
+    options.command = {BinDir() + "/devsim", "--link", dir_ + "/COM1", "--memory", memory_};
+    options.command.insert(options.command.end(), extra.begin(), extra.end());
+    options.logPath = dir_ + "/devsim.log";
+    std::string error;
+    pt::StartLogged(options, dir_ + "/COM1", 5000, &devsim_, &error);
     ASSERT_TRUE(fs::exists(dir_ + "/COM1"));
   }
-  void StopDevsim() {
-    if (devsimPid_ <= 0) return;
-    kill(devsimPid_, SIGTERM);
-    waitpid(devsimPid_, nullptr, 0);
-    devsimPid_ = -1;
-  }
+  void StopDevsim() { pt::StopChild(&devsim_); }
 
   void StartProgram() {
     pt::TmuxOptions options;
@@ -253,7 +241,7 @@ class TransferE2e : public ::testing::Test {
   std::string Log() { return std::string(reinterpret_cast<const char*>(ReadFile(dir_ + "/devsim.log").data()), ReadFile(dir_ + "/devsim.log").size()); }
 
   std::string dir_, memory_;
-  pid_t devsimPid_ = -1;
+  pt::Child devsim_;
   pt::TmuxSession session_;
   Texts texts_;
 };

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,7 +36,14 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& added)
     for (const std::string& a : added) replaced = replaced || std::string_view(a).substr(0, a.find('=')) == name;
     if (!replaced) env.emplace_back(entry);
   }
-  env.insert(env.end(), added.begin(), added.end());
+  // A bare name only removes; of two entries for one name the later wins.
+  for (size_t i = 0; i < added.size(); ++i) {
+    std::string_view name = std::string_view(added[i]).substr(0, added[i].find('='));
+    bool later = false;
+    for (size_t j = i + 1; j < added.size(); ++j)
+      later = later || std::string_view(added[j]).substr(0, added[j].find('=')) == name;
+    if (!later && added[i].find('=') != std::string::npos) env.push_back(added[i]);
+  }
   return env;
 }
 
@@ -130,6 +139,8 @@ bool StartChild(const ChildOptions& options, Child* child, std::string* error) {
   bool ownIn = !options.terminal || !options.stdinPath.empty();
   bool ownOut = !options.terminal || !options.stdoutPath.empty();
   bool ownErr = !options.terminal || !options.stderrPath.empty();
+  bool logged = !options.terminal && !options.logPath.empty();
+  const std::string& log = options.logPath;
 
   child->pid = fork();
   if (child->pid < 0) {
@@ -146,8 +157,13 @@ bool StartChild(const ChildOptions& options, Child* child, std::string* error) {
       dup2(slave, STDERR_FILENO);
     }
     if (ownIn) Redirect(in.c_str(), STDIN_FILENO, O_RDONLY);
-    if (ownOut) Redirect(out.c_str(), STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
-    if (ownErr) Redirect(err.c_str(), STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    if (logged) {
+      Redirect(log.c_str(), STDOUT_FILENO, O_WRONLY | O_CREAT | (options.appendLog ? O_APPEND : O_TRUNC));
+      dup2(STDOUT_FILENO, STDERR_FILENO);
+    } else {
+      if (ownOut) Redirect(out.c_str(), STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+      if (ownErr) Redirect(err.c_str(), STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+    }
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -204,6 +220,92 @@ void KillChild(Child* child) {
   }
   if (child->terminal >= 0) close(child->terminal);
   child->terminal = -1;
+}
+
+void StopChild(Child* child, unsigned timeoutMs) {
+  if (child->pid > 0) {
+    SignalChild(*child, SIGTERM);
+    int status = 0;
+    WaitChild(child, timeoutMs, &status);
+  }
+  KillChild(child);
+}
+
+bool StartLogged(const ChildOptions& options, const std::string& readyPath, unsigned readyMs, Child* child,
+                 std::string* error) {
+  if (readyPath.empty()) return StartChild(options, child, error);
+  // Watch the folder before the start, so the link's creation is never
+  // missed; woken by it or by the helper's end.
+  size_t slash = readyPath.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : readyPath.substr(0, slash);
+  int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch >= 0 && inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+    close(watch);
+    watch = -1;
+  }
+  bool ready = StartChild(options, child, error);
+  int pidfd = ready ? static_cast<int>(syscall(SYS_pidfd_open, child->pid, 0)) : -1;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(readyMs);
+  while (ready && access(readyPath.c_str(), F_OK) != 0) {
+    int raw = 0;
+    if (waitpid(child->pid, &raw, WNOHANG) == child->pid) {
+      child->pid = -1;
+      *error = options.command[0] + " ended with " + std::to_string(StatusOf(raw)) + " before " + readyPath +
+               " appeared";
+      ready = false;
+    } else if (MsLeft(end) == 0) {
+      *error = readyPath + " did not appear within " + std::to_string(readyMs) + " ms";
+      ready = false;
+    } else {
+      pollfd fds[2] = {{watch, POLLIN, 0}, {pidfd, POLLIN, 0}};
+      int ms = watch < 0 || pidfd < 0 ? std::min(MsLeft(end), kFallbackPollMs) : MsLeft(end);
+      poll(fds, 2, ms);  // negative descriptors are skipped
+      char events[4096];
+      while (watch >= 0 && read(watch, events, sizeof events) > 0) {
+      }
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  if (watch >= 0) close(watch);
+  return ready;
+}
+
+bool RunChild(ChildOptions options, unsigned timeoutMs, ChildRun* run, std::string* error) {
+  *run = ChildRun{};
+  std::string captured[2];
+  std::string* paths[2] = {&options.stdoutPath, &options.stderrPath};
+  for (int i = 0; i < 2; ++i) {
+    if (!paths[i]->empty()) continue;
+    char name[] = "/tmp/child-run-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) {
+      *error = std::string("mkstemp: ") + strerror(errno);
+      for (const std::string& p : captured) if (!p.empty()) unlink(p.c_str());
+      return false;
+    }
+    close(fd);
+    captured[i] = *paths[i] = name;
+  }
+  options.terminal = false;
+  options.logPath.clear();
+  auto start = std::chrono::steady_clock::now();
+  Child child;
+  bool started = StartChild(options, &child, error);
+  if (started && !WaitChild(&child, timeoutMs, &run->status)) run->status = -1;
+  KillChild(&child);
+  run->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::string* texts[2] = {&run->out, &run->err};
+  for (int i = 0; i < 2; ++i) {
+    if (captured[i].empty()) continue;
+    if (started) {
+      int fd = open(captured[i].c_str(), O_RDONLY | O_CLOEXEC);
+      char buffer[4096];
+      for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) texts[i]->append(buffer, size_t(n));
+      if (fd >= 0) close(fd);
+    }
+    unlink(captured[i].c_str());
+  }
+  return started;
 }
 
 }  // namespace pc::testing

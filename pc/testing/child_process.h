@@ -1,6 +1,9 @@
 // A program run as a child process, as a script or a user would start it:
 // standard input, output and error each from a file (or /dev/null), or all
-// three on a fresh pseudo-terminal of 80 x 25 that the test reads.
+// three on a fresh pseudo-terminal of 80 x 25 that the test reads. Also the
+// two common shapes: a simulator started beside the test with its output
+// in a log (StartLogged, StopChild), and a program run to its end with its
+// output captured (RunChild).
 //
 // Every wait has a time limit, so a program that hangs fails the test
 // instead of stopping it; KillChild ends what is left.
@@ -17,11 +20,17 @@ namespace pc::testing {
 struct ChildOptions {
   std::vector<std::string> command;      // the program and its arguments
   std::string workDir;                   // empty: the test's current folder
-  std::vector<std::string> environment;  // "NAME=value" added to the test's own
+  // "NAME=value" added to the test's own (a later entry for the same name
+  // wins); a bare "NAME" removes it.
+  std::vector<std::string> environment;
   bool terminal = false;                 // all three on a pseudo-terminal
   // Where a stream goes instead: without a terminal, empty is /dev/null;
   // with one, a path given here replaces the terminal for that stream.
   std::string stdinPath, stdoutPath, stderrPath;
+  // Without a terminal: both output streams into this one file instead,
+  // appended or from empty.
+  std::string logPath;
+  bool appendLog = false;
 };
 
 struct Child {
@@ -45,5 +54,27 @@ void SignalChild(const Child& child, int sig);
 
 // Ends the child with SIGKILL if it still runs and closes the terminal.
 void KillChild(Child* child);
+
+// Asks the child to end (SIGTERM), waits up to timeoutMs for it, then
+// kills what is left. Nothing happens for a child that is not running.
+void StopChild(Child* child, unsigned timeoutMs = 5000);
+
+// Starts a helper (a simulator) with its output in options.logPath and
+// waits up to readyMs for readyPath to appear (the link it makes); false
+// with the reason when it does not.
+bool StartLogged(const ChildOptions& options, const std::string& readyPath, unsigned readyMs, Child* child,
+                 std::string* error);
+
+struct ChildRun {
+  int status = -1;         // exit code, 128 + signal, -1 when it did not end in time
+  std::string out, err;    // what it wrote (empty for streams the options sent elsewhere)
+  double seconds = 0;      // from start to end
+};
+
+// Runs a program to its end, at most timeoutMs (then it is killed).
+// Standard output and error are captured unless the options name a file
+// for them (which is then left unread: it may be a device such as
+// /dev/full). False only when the program could not be started.
+bool RunChild(ChildOptions options, unsigned timeoutMs, ChildRun* run, std::string* error);
 
 }  // namespace pc::testing

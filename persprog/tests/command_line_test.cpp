@@ -3,65 +3,31 @@
 // files it leaves (the channel file, the backups, the box's EEPROM).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pc/testing/child_process.h"
 #include "pc/testing/temp_dir.h"
 #include "persprog/common/settings.h"
 #include "persprog/personality/frequency.h"
 #include "persprog/personality/image.h"
 #include "persprog/shell/channel_file.h"
+#include "persprog/tests/box_fixture.h"
 
 namespace fs = std::filesystem;
 namespace pt = pc::testing;
 using Bytes = std::vector<uint8_t>;
+using persprog_test::BinPath;
+using persprog_test::ProgrammedImage;
 
 namespace {
 
-std::string BinPath(const char* name) {
-  const char* bin = getenv("BIN_DIR");
-  return std::string(bin ? bin : ".") + "/" + name;
-}
-
-std::string Slurp(const std::string& path) {
-  Bytes b = pt::ReadFileBytes(path);
-  return std::string(b.begin(), b.end());
-}
-
-struct JobRun {
-  int status = -1;
-  std::string out, err;
-  double seconds = 0;
-};
-
-// A radio's EEPROM as a workshop finds it: 16 channels from 150.1 MHz,
-// each checksum right, an option block that is not erased.
-Bytes ProgrammedImage() {
-  persprog::radioType = '1';
-  persprog::spacingCode = '3';
-  persprog::modelVariant = '1';
-  persprog::SetFrequencyPlan();
-  Bytes image(128, 0);
-  for (int c = 1; c <= 16; ++c) {
-    persprog::ChannelRecord r;
-    r.SetRxWord(persprog::FreqToSynthWord(persprog::RxSynthFrequency(150.0 + 0.1 * c), r.bytes[2]));
-    r.SetTxWord(persprog::FreqToSynthWord(persprog::TxSynthFrequency(150.0 + 0.1 * c), r.bytes[5]));
-    for (int i = 0; i < 6; ++i) image[6 * (c - 1) + i] = r.bytes[i];
-    image[0x5F + c] = persprog::ChannelChecksum(r);
-  }
-  image[0x76] = 3;
-  image[0x77] = 0x30;
-  return image;
-}
+using JobRun = pt::ChildRun;
 
 // A channel file of that image for an RK400 132-174 MHz radio, EEPROM 2.
 Bytes ChannelFile(const Bytes& image, const std::string& info) {
@@ -93,29 +59,13 @@ class CommandLine : public ::testing::Test {
   }
 
   void StartBox(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {BinPath("boxsim"), "--link", link_, "--eeprom", eeprom_};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::string log = dir_ + "/boxsim.log";
-    boxPid_ = fork();
-    if (boxPid_ == 0) {
-      int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && !fs::exists(link_); ++i) usleep(10000);
-    ASSERT_TRUE(fs::exists(link_)) << Slurp(log);
+    box_.link = link_;
+    box_.eeprom = eeprom_;
+    box_.log = dir_ + "/boxsim.log";
+    std::string error;
+    ASSERT_TRUE(box_.Start(extra, &error)) << error;
   }
-  void StopBox() {
-    if (boxPid_ <= 0) return;
-    kill(boxPid_, SIGTERM);
-    waitpid(boxPid_, nullptr, 0);
-    boxPid_ = -1;
-  }
+  void StopBox() { box_.Stop(); }
   Bytes Eeprom(int selector) {
     Bytes file = pt::ReadFileBytes(eeprom_);
     if (file.size() < 256) return {};
@@ -125,36 +75,16 @@ class CommandLine : public ::testing::Test {
   // persprog with args in the test's directory, without a terminal.
   JobRun Persprog(std::vector<std::string> args, std::vector<std::string> env = {},
                   std::string out = "") {
-    bool ownOut = out.empty();  // else a device such as /dev/full, never read
-    if (ownOut) out = dir_ + "/out.txt";
-    std::string err = dir_ + "/err.txt";
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      int in = open("/dev/null", O_RDONLY);
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(o, 1);
-      dup2(e, 2);
-      setenv("COM1", link_.c_str(), 1);
-      unsetenv("PERSPROG_BACKUP");
-      for (const std::string& kv : env) putenv(strdup(kv.c_str()));
-      args.insert(args.begin(), BinPath("persprog"));
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    pt::ChildOptions options;
+    options.command = {BinPath("persprog")};
+    options.command.insert(options.command.end(), args.begin(), args.end());
+    options.workDir = dir_;
+    options.environment = {"COM1=" + link_, "PERSPROG_BACKUP"};
+    options.environment.insert(options.environment.end(), env.begin(), env.end());
+    options.stdoutPath = out;  // else captured; a device such as /dev/full is never read
     JobRun run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (ownOut) run.out = Slurp(out);
-    run.err = Slurp(err);
+    std::string error;
+    EXPECT_TRUE(pt::RunChild(options, 60000, &run, &error)) << error;
     return run;
   }
   std::vector<std::string> Backups(const std::string& folder) {
@@ -166,7 +96,7 @@ class CommandLine : public ::testing::Test {
   }
 
   std::string dir_, link_, eeprom_;
-  pid_t boxPid_ = -1;
+  persprog_test::BoxSim box_;
 };
 
 TEST_F(CommandLine, ReadSavesTheChannelFileAndABackupOfEachRead) {

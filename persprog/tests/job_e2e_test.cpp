@@ -25,11 +25,14 @@
 #include "persprog/personality/frequency.h"
 #include "persprog/personality/image.h"
 #include "persprog/common/settings.h"
+#include "persprog/tests/box_fixture.h"
 
 namespace fs = std::filesystem;
 namespace pt = pc::testing;
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
+using persprog_test::BinPath;
+using persprog_test::ProgrammedImage;
 
 namespace {
 
@@ -41,11 +44,6 @@ const char* const kLinkFailure = " Serial link not responding..";
 const char* const kModel = "8240SX";
 constexpr int kSelector = 1;  // EEPROM 2: the second half of boxsim's file
 constexpr size_t kHalf = 128;
-
-std::string BinPath(const char* name) {
-  const char* bin = getenv("BIN_DIR");
-  return std::string(bin ? bin : ".") + "/" + name;
-}
 
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,36 +58,6 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 std::string ReadText(const std::string& path) {
   Bytes b = ReadBytes(path);
   return std::string(b.begin(), b.end());
-}
-
-// A radio as a workshop would find it: 16 programmed channels from
-// 150.1 MHz up, no tones, an option block that is not erased, each
-// checksum right.
-Bytes ProgrammedImage() {
-  persprog::radioType = '1';
-  persprog::spacingCode = '3';
-  persprog::modelVariant = '1';
-  persprog::SetFrequencyPlan();
-  Bytes image(kHalf, 0);
-  for (int c = 1; c <= 16; ++c) {
-    double mhz = 150.0 + 0.1 * c;
-    uint8_t rxOpt = 0, txOpt = 0;
-    uint16_t rx = persprog::FreqToSynthWord(persprog::RxSynthFrequency(mhz), rxOpt);
-    uint16_t tx = persprog::FreqToSynthWord(persprog::TxSynthFrequency(mhz), txOpt);
-    uint8_t* r = &image[6 * (c - 1)];
-    r[0] = rx & 0xFF;
-    r[1] = rx >> 8;
-    r[2] = rxOpt;
-    r[3] = tx & 0xFF;
-    r[4] = tx >> 8;
-    r[5] = txOpt;
-    unsigned sum = 0;
-    for (int i = 0; i < 6; ++i) sum += r[i];
-    image[0x5F + c] = static_cast<uint8_t>((256 - sum % 256) % 256);
-  }
-  image[0x76] = 3;
-  image[0x77] = 0x30;
-  return image;
 }
 
 // Both EEPROMs of the box hold the image.
@@ -137,29 +105,13 @@ class JobE2e : public ::testing::Test {
 
   // boxsim on a pseudo-terminal linked at dir/COM1, its log in dir.
   void StartBox(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {BinPath("boxsim"), "--link", link_, "--eeprom", eeprom_};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::string log = dir_ + "/boxsim.log";
-    unlink(link_.c_str());
-    boxPid_ = fork();
-    if (boxPid_ == 0) {
-      FILE* out = freopen(log.c_str(), "a", stdout);
-      if (out) dup2(fileno(stdout), 2);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && !fs::exists(link_); ++i) usleep(10000);
-    ASSERT_TRUE(fs::exists(link_)) << ReadText(log);
+    box_.link = link_;
+    box_.eeprom = eeprom_;
+    box_.log = dir_ + "/boxsim.log";
+    std::string error;
+    ASSERT_TRUE(box_.Start(extra, &error)) << error;
   }
-  void StopBox() {
-    if (boxPid_ <= 0) return;
-    kill(boxPid_, SIGTERM);
-    waitpid(boxPid_, nullptr, 0);
-    boxPid_ = -1;
-  }
+  void StopBox() { box_.Stop(); }
   std::string BoxLog() { return ReadText(dir_ + "/boxsim.log"); }
   int FramesInLog() {
     std::string log = BoxLog();
@@ -247,7 +199,7 @@ class JobE2e : public ::testing::Test {
 
   pt::TmuxSession session_;
   std::string dir_, link_, eeprom_, printer_;
-  pid_t boxPid_ = -1;
+  persprog_test::BoxSim box_;
 };
 
 TEST_F(JobE2e, ReadChangeOneChannelAndWriteSendsOnlyThatChannelAndItsChecksum) {

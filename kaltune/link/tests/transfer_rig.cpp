@@ -86,31 +86,18 @@ bool Devsim::Prepare() {
 bool Devsim::Start(const std::vector<std::string>& args) {
   Stop();
   if (!Prepare()) return false;
-  std::vector<std::string> argv = {BinDir() + "/devsim", "--link", link, "--memory", memory};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::string log = dir + "/devsim.log";
+  pc::testing::ChildOptions options;
+  options.command = {BinDir() + "/devsim", "--link", link, "--memory", memory};
+  options.command.insert(options.command.end(), args.begin(), args.end());
+  options.logPath = dir + "/devsim.log";
   unlink(link.c_str());
-  pid = fork();
-  if (pid == 0) {
-    FILE* out = freopen(log.c_str(), "w", stdout);
-    if (out) dup2(fileno(stdout), 2);
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    execv(raw[0], raw.data());
-    _exit(127);
-  }
-  for (int i = 0; i < 500 && !fs::exists(link); ++i) usleep(10000);
+  std::string error;
+  pc::testing::StartLogged(options, link, 5000, &child, &error);
   setenv("COM1", link.c_str(), 1);
   return fs::exists(link);
 }
 
-void Devsim::Stop() {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
-}
+void Devsim::Stop() { pc::testing::StopChild(&child); }
 
 Devsim::~Devsim() {
   Stop();

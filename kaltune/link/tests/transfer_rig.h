@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/testing/child_process.h"
+
 namespace kaltune::testing {
 
 // False (and nothing started) when the build has no message file.
@@ -21,7 +23,7 @@ struct Devsim {
   std::string dir;     // temporary directory: COM1 link, memory file, log
   std::string link;
   std::string memory;  // dir/radio.bin
-  pid_t pid = -1;
+  pc::testing::Child child;
 
   // Makes the directory (Start does it too).
   bool Prepare();
