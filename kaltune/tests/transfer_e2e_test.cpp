@@ -109,21 +109,6 @@ bool Prepare(int channels, uint16_t memoryBytes, Texts* texts, Bytes* memory) {
   return loaded;
 }
 
-unsigned long CpuTicks(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoul(field);
-    if (i == 15) stime = std::stoul(field);
-  }
-  return utime + stime;
-}
-
 // Bytes on the wire between two moments of a serial trace, both ways, and
 // the time from the first to the last of them (seconds of the day).
 struct WireSpan {
@@ -311,12 +296,12 @@ TEST_F(TransferE2e, ASilentDeviceIsReportedWithinSeconds) {
   StartProgram();
   int pid = pt::TmuxProgramPid(session_);
   ASSERT_GT(pid, 0);
-  unsigned long cpuBefore = CpuTicks(pid);
+  unsigned long cpuBefore = pt::CpuTicks(pid);
   auto start = Clock::now();
   Keys({"F6"});
   ASSERT_TRUE(WaitFor(texts_.noAnswer, 10000)) << Screen();
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  double cpu = (CpuTicks(pid) - cpuBefore) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+  double cpu = (pt::CpuTicks(pid) - cpuBefore) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
   printf("silent device reported after %.2f s, program at %.1f %% of a core meanwhile\n", seconds, cpu * 100);
   EXPECT_LT(cpu, 0.05);
   Keys({"Escape"});
@@ -336,7 +321,7 @@ TEST_F(TransferE2e, PacedTransfersOfA2048ByteMemoryTakeTheirWireTime) {
   int pid = pt::TmuxProgramPid(session_);
 
   double readFrom = SecondsOfDay();
-  unsigned long cpuBefore = CpuTicks(pid);
+  unsigned long cpuBefore = pt::CpuTicks(pid);
   Keys({"F6"});
   ASSERT_TRUE(WaitFor(texts_.read, 30000)) << Screen();
   double readTo = SecondsOfDay();
@@ -346,7 +331,7 @@ TEST_F(TransferE2e, PacedTransfersOfA2048ByteMemoryTakeTheirWireTime) {
   Keys({"F5"});
   ASSERT_TRUE(WaitFor(texts_.written, 30000)) << Screen();
   double writeTo = SecondsOfDay();
-  unsigned long cpuTicks = CpuTicks(pid) - cpuBefore;
+  unsigned long cpuTicks = pt::CpuTicks(pid) - cpuBefore;
   Keys({"Space"});
   EXPECT_EQ(ReadFile(memory_), memory);
 

@@ -65,6 +65,10 @@ void StopChild(Child* child, unsigned timeoutMs = 5000);
 bool StartLogged(const ChildOptions& options, const std::string& readyPath, unsigned readyMs, Child* child,
                  std::string* error);
 
+// The processor time a process has used so far (user and system), in
+// clock ticks; 0 when it is not running.
+unsigned long CpuTicks(pid_t pid);
+
 struct ChildRun {
   int status = -1;         // exit code, 128 + signal, -1 when it did not end in time
   std::string out, err;    // what it wrote (empty for streams the options sent elsewhere)

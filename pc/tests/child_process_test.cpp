@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -87,6 +90,21 @@ TEST(ChildProcess, AHelperIsReadyWhenItsFileAppearsAndItsLogKeepsItsOutput) {
   pt::StopChild(&child);
   EXPECT_EQ(Text(options.logPath), "alone\n");
   pt::LeaveTempDir(&dir);
+}
+
+TEST(ChildProcess, CpuTicksCountTheProcessorTimeOfARunningProcessOnly) {
+  pt::ChildOptions options;
+  options.command = {"/bin/sh", "-c", "while :; do :; done"};
+  pt::Child child;
+  std::string error;
+  ASSERT_TRUE(pt::StartChild(options, &child, &error)) << error;
+  unsigned long ticks = 0;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((ticks = pt::CpuTicks(child.pid)) == 0 && std::chrono::steady_clock::now() < end) sched_yield();
+  EXPECT_GT(ticks, 0u);
+  pid_t ended = child.pid;
+  pt::StopChild(&child);
+  EXPECT_EQ(pt::CpuTicks(ended), 0u);
 }
 
 }  // namespace

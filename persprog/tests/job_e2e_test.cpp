@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/testing/child_process.h"
 #include "pc/testing/tmux_session.h"
 #include "persprog/personality/frequency.h"
 #include "persprog/personality/image.h"
@@ -65,21 +66,6 @@ Bytes BoxFile(const Bytes& image) {
   Bytes file(image);
   file.insert(file.end(), image.begin(), image.end());
   return file;
-}
-
-unsigned long CpuTicks(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  unsigned long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoul(field);
-    if (i == 15) stime = std::stoul(field);
-  }
-  return utime + stime;
 }
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -309,12 +295,12 @@ TEST_F(JobE2e, SilentBoxIsReportedAndTheJobEndsAtTheSetupMenu) {
   StartProgram(link_);
   ToDataSourceMenu();
   int pid = pt::TmuxProgramPid(session_);
-  unsigned long cpuBefore = CpuTicks(pid);
+  unsigned long cpuBefore = pt::CpuTicks(pid);
   Clock::time_point start = Clock::now();
   Text("1");
   ASSERT_TRUE(WaitFor(kLinkFailure, 8000)) << Screen();
   double took = Seconds(start);
-  double cpu = static_cast<double>(CpuTicks(pid) - cpuBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double cpu = static_cast<double>(pt::CpuTicks(pid) - cpuBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
   EXPECT_LT(took, 5.0);
   EXPECT_LT(cpu / took, 0.05) << cpu << " s of CPU in " << took << " s";
   printf("silent box reported after %.2f s, CPU %.1f %%\n", took, 100 * cpu / took);
@@ -521,12 +507,12 @@ TEST_F(JobE2e, PacedTransfersMeetTheirBars) {
   ToDataSourceMenu();
   int pid = pt::TmuxProgramPid(session_);
 
-  unsigned long cpu0 = CpuTicks(pid);
+  unsigned long cpu0 = pt::CpuTicks(pid);
   Clock::time_point start = Clock::now();
   Keys({"Enter"});  // "1:  Read Eeprom" (Enter: no hot-key flash)
   ASSERT_TRUE(WaitFor(kChannelPrompt, 10000)) << Screen();
   double read = Seconds(start);
-  double readCpu = static_cast<double>(CpuTicks(pid) - cpu0) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double readCpu = static_cast<double>(pt::CpuTicks(pid) - cpu0) / static_cast<double>(sysconf(_SC_CLK_TCK));
   double readWire = (8 + 128) * kCharSeconds;
 
   // Start again from an empty personality so the write sends everything.
@@ -540,12 +526,12 @@ TEST_F(JobE2e, PacedTransfersMeetTheirBars) {
   Keys({"Enter"});  // bar on "Write to Eeprom"
   ASSERT_TRUE(WaitFor("Enter Radio Serial No")) << Screen();
   Text("5");
-  unsigned long cpu1 = CpuTicks(pid);
+  unsigned long cpu1 = pt::CpuTicks(pid);
   start = Clock::now();
   Keys({"Enter"});
   ASSERT_TRUE(WaitFor("Printscreen", 30000)) << Screen();
   double write = Seconds(start);
-  double writeCpu = static_cast<double>(CpuTicks(pid) - cpu1) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double writeCpu = static_cast<double>(pt::CpuTicks(pid) - cpu1) / static_cast<double>(sysconf(_SC_CLK_TCK));
   ASSERT_EQ(FramesInLog(), 1 + 16 * 2 + 8) << BoxLog();
   // 40 frames of 8 bytes and 40 ETX; 16 x 3 channel words, 16 checksum
   // words and 8 option words programmed; 8 pauses of 500 ms.
