@@ -52,16 +52,18 @@ int LastCounterOfDay(const std::string& folder, const std::string& prefix) {
   return last;
 }
 
-std::vector<uint8_t> BackupRecord(const std::string& info) {
+}  // namespace
+
+std::string ReadFromRadioInfo() { return InfoText(pc::GetDate(), pc::GetTime()); }
+
+ChannelFileRecord RecordOfWorkingImage(const std::string& info) {
   PackSetup();
   ChannelFileRecord record;
   SetChannelFileHead(record, setupRecord);
   memcpy(record.bytes.data() + kCfImage, RawImage.data(), kCfImageSize);
   SetChannelFileInfo(record, info);
-  return std::vector<uint8_t>(record.bytes.begin(), record.bytes.end());
+  return record;
 }
-
-}  // namespace
 
 std::string BackupFolder() {
   const char* setting = getenv(kBackupVariable);
@@ -105,7 +107,8 @@ BackupOutcome SaveBackup() {
     return outcome;
   }
   outcome.path = folder + "/" + prefix + counter + ".CHN";
-  outcome.ioResult = pc::SaveWholeFile(outcome.path, BackupRecord(InfoText(date, time)));
+  ChannelFileRecord record = RecordOfWorkingImage(InfoText(date, time));
+  outcome.ioResult = pc::SaveWholeFile(outcome.path, std::vector<uint8_t>(record.bytes.begin(), record.bytes.end()));
   return outcome;
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "persprog/shell/channel_file.h"
+
 namespace persprog {
 
 constexpr const char* kBackupVariable = "PERSPROG_BACKUP";
@@ -37,6 +39,13 @@ std::string BackupFolder();
 std::string BackupCounter(int n);
 // The inverse; 0 for a text that is no counter.
 int BackupCounterNumber(std::string_view text);
+
+// "Read from radio DD-MM-YY HH:MM, model M" for now and the current model,
+// the file information of a backup and of a channel file read by a job.
+std::string ReadFromRadioInfo();
+// A channel file of the working settings (PackSetup's head), RawImage and
+// the information text.
+ChannelFileRecord RecordOfWorkingImage(const std::string& info);
 
 // Saves RawImage with the current setup record as the next backup of
 // today. The record's head is PackSetup's.

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/clock.h"
 #include "pc/dos_files.h"
 #include "pc/host/atomic_file.h"
 #include "pc/machine.h"
@@ -169,31 +168,6 @@ std::string PortName() {
   return name + " (" + (device ? device : portIndex == 0 ? "/dev/ttyS0" : "/dev/ttyS1") + ")";
 }
 
-std::string TwoDigits(int n) {
-  char text[4];
-  snprintf(text, sizeof text, "%02d", n % 100);
-  return text;
-}
-
-std::string ReadInformation() {
-  pc::DosDate date = pc::GetDate();
-  pc::DosTime time = pc::GetTime();
-  std::string info = "Read from radio " + TwoDigits(date.day) + "-" + TwoDigits(date.month) + "-" +
-                     TwoDigits(date.year) + " " + TwoDigits(time.hour) + ":" + TwoDigits(time.minute) +
-                     ", model " + modelNumber;
-  return info.substr(0, kFileInfoMax);
-}
-
-// The record of the working settings and RawImage.
-ChannelFileRecord RecordOfImage(const std::string& info) {
-  PackSetup();
-  ChannelFileRecord record;
-  SetChannelFileHead(record, setupRecord);
-  memcpy(record.bytes.data() + kCfImage, RawImage.data(), kCfImageSize);
-  SetChannelFileInfo(record, info);
-  return record;
-}
-
 bool SaveRecord(const std::string& path, const ChannelFileRecord& record) {
   int code = pc::SaveWholeFile(path, std::vector<uint8_t>(record.bytes.begin(), record.bytes.end()));
   if (code != 0) Say("cannot save " + path + ": " + pc::IoResultText(code));
@@ -264,7 +238,7 @@ int ReadJob(const Request& request) {
       if (wrong >> (c - 1) & 1) channels += (channels.empty() ? "" : ", ") + std::to_string(c);
     Say("the checksum does not match on channel(s) " + channels + " (kept as read)");
   }
-  if (!SaveRecord(path, RecordOfImage(ReadInformation()))) return kFailed;
+  if (!SaveRecord(path, RecordOfWorkingImage(ReadFromRadioInfo()))) return kFailed;
   Say("saved " + path);
   return kSucceeded;
 }
@@ -456,7 +430,7 @@ int ImportJob(const Request& request) {
   // The import has put every channel it stored or cleared into the image
   // itself; packing the working records would turn an erased channel's
   // bytes (FFh, zeros in the working copy) into zeros.
-  if (!SaveRecord(path, RecordOfImage(fileInfo.substr(0, kFileInfoMax)))) return kFailed;
+  if (!SaveRecord(path, RecordOfWorkingImage(fileInfo.substr(0, kFileInfoMax)))) return kFailed;
   Say("imported " + csvPath + " into " + path);
   return kSucceeded;
 }

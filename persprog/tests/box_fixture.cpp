@@ -34,6 +34,12 @@ std::vector<uint8_t> ProgrammedImage() {
   return image;
 }
 
+void BoxSim::PlaceIn(const std::string& dir) {
+  link = dir + "/COM1";
+  eeprom = dir + "/eeprom.bin";
+  log = dir + "/boxsim.log";
+}
+
 bool BoxSim::Start(const std::vector<std::string>& extra, std::string* error) {
   Stop();
   pc::testing::ChildOptions options;

@@ -25,6 +25,9 @@ struct BoxSim {
   std::string link, eeprom, log;
   pc::testing::Child child;
 
+  // link, eeprom and log as COM1, eeprom.bin and boxsim.log in dir.
+  void PlaceIn(const std::string& dir);
+
   // False with the reason (and the log) when the link did not appear.
   bool Start(const std::vector<std::string>& extra, std::string* error);
   void Stop();

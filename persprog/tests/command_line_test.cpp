@@ -59,9 +59,7 @@ class CommandLine : public ::testing::Test {
   }
 
   void StartBox(std::vector<std::string> extra = {}) {
-    box_.link = link_;
-    box_.eeprom = eeprom_;
-    box_.log = dir_ + "/boxsim.log";
+    box_.PlaceIn(dir_);
     std::string error;
     ASSERT_TRUE(box_.Start(extra, &error)) << error;
   }

@@ -91,9 +91,7 @@ class JobE2e : public ::testing::Test {
 
   // boxsim on a pseudo-terminal linked at dir/COM1, its log in dir.
   void StartBox(std::vector<std::string> extra = {}) {
-    box_.link = link_;
-    box_.eeprom = eeprom_;
-    box_.log = dir_ + "/boxsim.log";
+    box_.PlaceIn(dir_);
     std::string error;
     ASSERT_TRUE(box_.Start(extra, &error)) << error;
   }
