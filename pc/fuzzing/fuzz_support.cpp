@@ -66,6 +66,16 @@ bool WriteFuzzFile(std::string_view name, const uint8_t* data, size_t size) {
   return fclose(file) == 0 && ok;
 }
 
+std::vector<uint8_t> ReadFuzzFile(std::string_view name) {
+  std::vector<uint8_t> bytes;
+  FILE* file = fopen(std::string(name).c_str(), "rb");
+  if (!file) return bytes;
+  int c;
+  while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  fclose(file);
+  return bytes;
+}
+
 void PrepareFuzzProgram() {
   setenv("COM1", "/nonexistent/COM1", 0);
   setenv("COM2", "/nonexistent/COM2", 0);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc::fuzzing {
 
@@ -26,6 +27,9 @@ const std::string& EnterFuzzDirectory();
 
 // Writes (or replaces) a file in the current directory.
 bool WriteFuzzFile(std::string_view name, const uint8_t* data, size_t size);
+
+// A file's whole content; empty when it cannot be read.
+std::vector<uint8_t> ReadFuzzFile(std::string_view name);
 
 // Removes every file the directory holds (between inputs).
 void ClearFuzzDirectory();

@@ -18,18 +18,8 @@ using namespace kaltune;
 
 namespace {
 
-std::vector<uint8_t> ReadWhole(const char* path) {
-  std::vector<uint8_t> bytes;
-  FILE* file = fopen(path, "rb");
-  if (!file) return bytes;
-  int c;
-  while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  fclose(file);
-  return bytes;
-}
-
 const std::vector<uint8_t>& MessageFile() {
-  static const std::vector<uint8_t> bytes = ReadWhole(KALTUNE_MSG_PATH);
+  static const std::vector<uint8_t> bytes = pc::fuzzing::ReadFuzzFile(KALTUNE_MSG_PATH);
   if (bytes.empty()) {
     fprintf(stderr, "config_file_fuzz: cannot read %s\n", KALTUNE_MSG_PATH);
     abort();
@@ -58,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* argv[] = {program.data(), nullptr};
   KaltuneMain(1, argv);
 
-  std::vector<uint8_t> saved = ReadWhole("KALTUNE.CFG");
+  std::vector<uint8_t> saved = pc::fuzzing::ReadFuzzFile("KALTUNE.CFG");
   if (saved.size() != static_cast<size_t>(kConfigFileBytes)) {
     fprintf(stderr, "config_file_fuzz: KALTUNE.CFG left behind has %zu bytes\n", saved.size());
     abort();

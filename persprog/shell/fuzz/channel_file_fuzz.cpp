@@ -25,16 +25,6 @@ void PushText(const char* text) {
   for (const char* c = text; *c; ++c) fz::PushFuzzKey(static_cast<uint8_t>(*c));
 }
 
-std::vector<uint8_t> ReadWhole(const char* name) {
-  std::vector<uint8_t> bytes;
-  FILE* file = fopen(name, "rb");
-  if (!file) return bytes;
-  int c;
-  while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  fclose(file);
-  return bytes;
-}
-
 bool Accepted(const uint8_t* data, size_t size) {
   if (size < static_cast<size_t>(kChannelFileRecordSize)) return false;
   SetupRecord head;
@@ -69,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DataSourceMenu();
   fz::StopFuzzMachine();
 
-  std::vector<uint8_t> copy = ReadWhole("COPY.CHN");
+  std::vector<uint8_t> copy = pc::fuzzing::ReadFuzzFile("COPY.CHN");
   if (!copy.empty() && Accepted(data, size)) {
     if (copy.size() != static_cast<size_t>(kChannelFileRecordSize)) abort();
     size_t spare = kCfImage + kEepromSize;

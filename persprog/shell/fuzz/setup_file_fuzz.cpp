@@ -17,16 +17,6 @@ using namespace persprog;
 
 namespace {
 
-std::vector<uint8_t> ReadWhole(const char* name) {
-  std::vector<uint8_t> bytes;
-  FILE* file = fopen(name, "rb");
-  if (!file) return bytes;
-  int c;
-  while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  fclose(file);
-  return bytes;
-}
-
 bool Accepted(const uint8_t* data, size_t size) {
   if (size < static_cast<size_t>(kSetupRecordSize)) return false;
   SetupRecord record;
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* argv[] = {program, nullptr};
   PersprogMain(1, argv);
 
-  std::vector<uint8_t> saved = ReadWhole(kSetupFileName);
+  std::vector<uint8_t> saved = pc::fuzzing::ReadFuzzFile(kSetupFileName);
   if (saved.size() != static_cast<size_t>(kSetupRecordSize)) Fail("TRV.INI left behind is not one record");
   SetupRecord record;
   std::copy(saved.begin(), saved.end(), record.bytes.begin());
