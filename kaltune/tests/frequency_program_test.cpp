@@ -19,19 +19,7 @@ namespace ht = pc::testing;
 using testing::Press;
 using testing::Type;
 
-// The first line of printable text of a message.
-std::string FirstLine(int n) {
-  std::string out;
-  for (char c : MessageText(n)) {
-    if (static_cast<unsigned char>(c) < 32) {
-      if (out.empty()) continue;
-      break;
-    }
-    out += c;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+using kaltune::testing::FirstLine;
 
 // Group 4 stands at (43, 12): value column 24 of text row r is screen
 // column 70, row 15 + r.

@@ -23,6 +23,7 @@
 #include "kaltune/data/frequency_coding.h"
 #include "kaltune/data/radio_image.h"
 #include "kaltune/messages/messages.h"
+#include "kaltune/shell/tests/shell_fixture.h"
 #include "pc/clock.h"
 #include "pc/testing/child_process.h"
 #include "pc/testing/headless_harness.h"
@@ -51,20 +52,7 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The first line of printable text of a message (its leading line ends
-// skipped).
-std::string FirstLine(int n) {
-  std::string out;
-  for (char c : MessageText(n)) {
-    if (static_cast<unsigned char>(c) < 32) {
-      if (out.empty()) continue;
-      break;
-    }
-    out += c;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+using kaltune::testing::FirstLine;
 
 struct Texts {
   std::string title, read, written, noAnswer, tooBig512;

@@ -9,7 +9,22 @@
 #include <fstream>
 #include <iterator>
 
+#include "kaltune/messages/messages.h"
+
 namespace kaltune::testing {
+
+std::string FirstLine(int message) {
+  std::string out;
+  for (char c : MessageText(message)) {
+    if (static_cast<unsigned char>(c) < 32) {
+      if (out.empty()) continue;
+      break;
+    }
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
 
 namespace {
 

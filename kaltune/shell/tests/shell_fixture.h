@@ -21,6 +21,10 @@ void WriteShortMessages(const std::string& path, const std::map<int, std::string
 // The build's KALTUNE.MSG (BIN_DIR) copied to path; false when missing.
 bool CopyBuiltMessages(const std::string& path);
 
+// The first line of printable text of a loaded message (leading line ends
+// skipped, trailing blanks cut): what a screen shows of it.
+std::string FirstLine(int message);
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
