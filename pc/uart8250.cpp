@@ -13,6 +13,7 @@
 #include "pc/host/serial_device.h"
 #include "pc/idle.h"
 #include "pc/pic8259.h"
+#include "pc/serial_ports.h"
 
 namespace pc {
 
@@ -23,13 +24,13 @@ constexpr int kPortCount = 2;
 struct PortInfo {
   uint16_t base;
   int irq;
-  const char* name;         // also the environment variable naming the device
-  const char* defaultPath;
+  const char* name;
 };
 
+static_assert(kPortCount == kSerialPortCount);
 constexpr PortInfo kPortInfo[kPortCount] = {
-    {kCom1Base, 4, "COM1", "/dev/ttyS0"},
-    {kCom2Base, 3, "COM2", "/dev/ttyS1"},
+    {kCom1Base, 4, "COM1"},
+    {kCom2Base, 3, "COM2"},
 };
 
 // As a BIOS leaves the chip: 9600 baud, 8 data bits, no parity, 1 stop bit.
@@ -93,10 +94,7 @@ static struct {
 
 static bool IsOpen(const Uart& u) { return u.device.fd >= 0; }
 
-static std::string DevicePath(int index) {
-  const char* named = getenv(kPortInfo[index].name);
-  return named && *named ? named : kPortInfo[index].defaultPath;
-}
+static std::string DevicePath(int index) { return PortDevicePath(index + 1); }
 
 static host::SerialLine LineOf(uint16_t divisor, uint8_t format) {
   // A divisor of 0 divides by 65536 on the chip.
@@ -147,10 +145,27 @@ static void ApplyModem(Uart& u) {
   u.appliedModem = lines;
 }
 
+// One device serves one port at a time (the open is exclusive): a port
+// that maps to the device another port holds takes it over, and the other
+// port tries again when it is set up anew.
+static void TakeDeviceFromOtherPorts(const std::string& path, int index) {
+  for (int other = 0; other < kPortCount; ++other) {
+    Uart& o = uarts.ports[other];
+    if (other == index || !IsOpen(o) || o.path != path) continue;
+    host::CloseSerialDevice(&o.device);
+    o.txWaiting = false;
+    o.reason = SerialError::inUse;
+    o.osError = 0;
+    o.error = "Serial device " + path + " is in use by " + kPortInfo[index].name + " of this program.";
+    o.triedEpoch = o.dlabEpoch;
+  }
+}
+
 static bool Open(Uart& u, int index) {
   u.tried = true;
   u.triedEpoch = u.dlabEpoch;
   u.path = DevicePath(index);
+  TakeDeviceFromOtherPorts(u.path, index);
   u.reason = host::OpenSerialDevice(&u.device, u.path, kPortInfo[index].name, &u.error, &u.osError);
   if (u.reason != SerialError::none) return false;
   u.lineApplied = false;
@@ -419,6 +434,18 @@ void FinishSerialWaits(const pollfd* fds, int count) {
   }
   for (int i = 0; i < kPortCount; ++i)
     if (IsOpen(uarts.ports[i])) Pump(uarts.ports[i], i);
+}
+
+void ReopenSerialPortIfMoved(int port) {
+  if (port < 1 || port > kPortCount) return;
+  Uart& u = uarts.ports[port - 1];
+  if (!u.tried || u.path == DevicePath(port - 1)) return;
+  host::CloseSerialDevice(&u.device);
+  u.txWaiting = false;
+  u.tried = false;  // the next access opens the device it maps to now
+  u.reason = SerialError::none;
+  u.error.clear();
+  u.osError = 0;
 }
 
 SerialPortState SerialState(int port) {

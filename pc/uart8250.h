@@ -17,9 +17,9 @@
 //           changes since the last read in bits 0-3, where the host has them)
 //   base+7  scratch
 //
-// The host device named by the environment variable COM1 or COM2 (default
-// /dev/ttyS0, /dev/ttyS1) is opened on the first access to the port's
-// registers. A failed open is remembered (SerialState) and tried again only
+// The host device the port maps to (serial_ports.h: the run's --port, else
+// the environment variable COM1 or COM2, else /dev/ttyS0, /dev/ttyS1) is
+// opened on the first access to the port's registers. A failed open is remembered (SerialState) and tried again only
 // when the program programs the divisor anew (as BIOS serial init and a
 // driver's port set-up do), not on every access. Baud rate
 // (115200 / divisor), word length, parity and stop bits go to the host when
@@ -138,6 +138,10 @@ struct SerialPortState {
   int osError = 0;    // errno of the failure
 };
 SerialPortState SerialState(int port);
+
+// A port whose device was mapped anew (serial_ports.h) closes the old one;
+// its next access opens the new one.
+void ReopenSerialPortIfMoved(int port);
 
 // Closes the host devices and resets every register.
 void ResetUarts();

@@ -12,6 +12,7 @@
 #include "pc/host/headless.h"
 #include "pc/host/key_decoding.h"
 #include "pc/machine.h"
+#include "pc/serial_ports.h"
 #include "pc/video.h"
 
 namespace pc::testing {
@@ -51,8 +52,10 @@ uint16_t NamedKey(std::string_view name) {
 }
 
 // A screen test must never open the host's real serial ports: unless the
-// test names a device, the ports point at a path that does not exist.
+// test names a device, the ports point at a path that does not exist. A
+// mapping an earlier program set for its run is forgotten.
 static void KeepSerialPortsPrivate() {
+  ResetPortDevices();
   setenv("COM1", "/nonexistent/COM1", 0);
   setenv("COM2", "/nonexistent/COM2", 0);
 }

@@ -179,6 +179,12 @@ class SerialMachineTest : public ::testing::Test {
 // reason, for a missing device and for one held by another program.
 TEST_F(SerialMachineTest, ProgramsSeeWhyAPortCannotBeUsed) {
   ASSERT_TRUE(OpenPty(&pty));
+  Pty held;
+  ASSERT_TRUE(OpenPty(&held));
+  pc::host::SerialDevice holder;  // another program's
+  std::string holderError;
+  int holderOsError = 0;
+  ASSERT_EQ(pc::host::OpenSerialDevice(&holder, held.slave, "COM1", &holderError, &holderOsError), SerialError::none);
   std::string missing = dir + "/ttyUSB9";
   struct Case {
     std::string com1, com2;
@@ -186,7 +192,7 @@ TEST_F(SerialMachineTest, ProgramsSeeWhyAPortCannotBeUsed) {
     SerialError reason;
   } cases[] = {
       {missing, pty.slave, 1, SerialError::notFound},
-      {pty.slave, pty.slave, 2, SerialError::inUse},  // COM1 holds it
+      {pty.slave, held.slave, 2, SerialError::inUse},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.com2);
@@ -209,6 +215,8 @@ TEST_F(SerialMachineTest, ProgramsSeeWhyAPortCannotBeUsed) {
     EXPECT_EQ(pc::InPort(base + pc::kUartLsr), pc::kLsrThrEmpty | pc::kLsrTransmitterEmpty);
     pc::testing::StopHeadless();
   }
+  pc::host::CloseSerialDevice(&holder);
+  close(held.master);
 }
 
 // A failed open is not repeated on every register access, only when the
