@@ -616,6 +616,8 @@ std::string IoResultText(int code) {
   }
 }
 
+int HostErrorResult(int error, bool creating) { return MapHostError(error, creating ? HostOp::create : HostOp::write); }
+
 int MkDir(std::string_view name) {
   HostName host;
   if (int code = ResolveName(name, &host)) return code;

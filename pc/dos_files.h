@@ -112,6 +112,10 @@ int SaveWholeFile(std::string_view name, const std::vector<uint8_t>& bytes);
 // ("access denied", "disk full"); "I/O error N" for codes without words.
 std::string IoResultText(int code);
 
+// The result code of a host error (errno) met while creating a file
+// (creating) or writing one, for units that make host files themselves.
+int HostErrorResult(int error, bool creating);
+
 // Makes a directory (DOS function 39h) under its upper-case name; result
 // code. One that exists already (in any case) is 0 when it is a directory,
 // 5 when a file has its name.

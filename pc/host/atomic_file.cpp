@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -138,6 +140,30 @@ bool RemoveStaleTemporary(const std::string& path, std::string_view name) {
   }
   close(fd);
   return removed;
+}
+
+// A rename that refuses to replace is the direct way; a file system that
+// has no such rename still makes hard links, and a link refuses an existing
+// name too. Either way the name appears with the whole file behind it.
+int PublishTemporaryAsNew(int fd, const std::string& tempPath, const std::string& target) {
+  bool renamed = renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+  if (!renamed) {
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    if (link(tempPath.c_str(), target.c_str()) != 0) return errno;
+    unlink(tempPath.c_str());
+  }
+  Forget(fd);
+  close(fd);
+  SyncDirectory(DirectoryOf(target));
+  return 0;
+}
+
+int MakeDirectoryIfMissing(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return 0;
+  int error = errno;
+  struct stat st;
+  if (error == EEXIST) return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  return error;
 }
 
 int SaveFileAtomically(const std::string& path, const void* data, size_t size) {

@@ -53,4 +53,15 @@ bool RemoveStaleTemporary(const std::string& path, std::string_view name);
 // replacing it atomically.
 int SaveFileAtomically(const std::string& path, const void* data, size_t size);
 
+// Gives the (synced) temporary the name target only when no entry has that
+// name: EEXIST when one has, and the temporary stays for another name. On
+// 0 the temporary is closed and gone and the file is whole under target;
+// on another error the temporary stays too (the caller discards it).
+int PublishTemporaryAsNew(int fd, const std::string& tempPath, const std::string& target);
+
+// Makes the directory at path (a host path used as it stands) unless one
+// is there: 0 made or already a directory (another process may make it at
+// the same moment), ENOTDIR when something else has the name, else errno.
+int MakeDirectoryIfMissing(const std::string& path);
+
 }  // namespace pc::host

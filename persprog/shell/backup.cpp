@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/backup_file.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/dos_files.h"
@@ -19,17 +20,10 @@ namespace persprog {
 
 namespace {
 
-constexpr int kDecimalCounters = 99;
-constexpr const char* kDigits36 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 std::string TwoDigits(int n) {
   char text[4];
   snprintf(text, sizeof text, "%02d", n % 100);
   return text;
-}
-
-std::string DatePrefix(const pc::DosDate& date) {
-  return TwoDigits(date.year) + TwoDigits(date.month) + TwoDigits(date.day);
 }
 
 std::string InfoText(const pc::DosDate& date, const pc::DosTime& time) {
@@ -38,18 +32,6 @@ std::string InfoText(const pc::DosDate& date, const pc::DosTime& time) {
                      ", model " + modelNumber;
   if (info.size() > kFileInfoMax) info.resize(kFileInfoMax);
   return info;
-}
-
-// The highest counter of the day's backups already in the folder.
-int LastCounterOfDay(const std::string& folder, const std::string& prefix) {
-  pc::SearchRec rec;
-  int last = 0;
-  for (int code = pc::FindFirst(folder + "/" + prefix + "??.CHN", 0, &rec); code == 0; code = pc::FindNext(&rec)) {
-    if (rec.name.size() != 12) continue;
-    int n = BackupCounterNumber(std::string_view(rec.name).substr(6, 2));
-    if (n > last) last = n;
-  }
-  return last;
 }
 
 }  // namespace
@@ -74,21 +56,6 @@ std::string BackupFolder() {
   return folder;
 }
 
-std::string BackupCounter(int n) {
-  if (n < 1 || n > kBackupsPerDay) return "";
-  if (n <= kDecimalCounters) return TwoDigits(n);
-  int m = n - kDecimalCounters - 1;
-  return std::string{char('A' + m / 36), kDigits36[m % 36]};
-}
-
-int BackupCounterNumber(std::string_view text) {
-  for (int n = 1; n <= kBackupsPerDay; ++n) {
-    std::string counter = BackupCounter(n);
-    if (counter.size() == text.size() && strncasecmp(counter.c_str(), text.data(), text.size()) == 0) return n;
-  }
-  return 0;
-}
-
 BackupOutcome SaveBackup() {
   BackupOutcome outcome;
   std::string folder = BackupFolder();
@@ -96,19 +63,11 @@ BackupOutcome SaveBackup() {
     outcome.off = true;
     return outcome;
   }
-  outcome.path = folder;
-  if ((outcome.ioResult = pc::MkDir(folder)) != 0) return outcome;
   pc::DosDate date = pc::GetDate();
   pc::DosTime time = pc::GetTime();
-  std::string prefix = DatePrefix(date);
-  std::string counter = BackupCounter(LastCounterOfDay(folder, prefix) + 1);
-  if (counter.empty()) {
-    outcome.ioResult = pc::kIoDiskFull;  // the day's names are used up
-    return outcome;
-  }
-  outcome.path = folder + "/" + prefix + counter + ".CHN";
   ChannelFileRecord record = RecordOfWorkingImage(InfoText(date, time));
-  outcome.ioResult = pc::SaveWholeFile(outcome.path, std::vector<uint8_t>(record.bytes.begin(), record.bytes.end()));
+  outcome.ioResult = pc::SaveNumberedFile(folder, pc::DayPrefix(date), ".CHN",
+                                          std::vector<uint8_t>(record.bytes.begin(), record.bytes.end()), &outcome.path);
   return outcome;
 }
 

@@ -5,13 +5,14 @@
 //   folder   BACKUP beside TRV.INI (the current directory), or the folder
 //            PERSPROG_BACKUP names; PERSPROG_BACKUP=off turns backups off
 //   name     YYMMDDNN.CHN: the date, then a counter of the day (01..99,
-//            then A0..ZZ), so names sort in time order and fit 8.3
+//            then A0..ZZ; pc/backup_file.h), so names sort in time order
 //   content  a channel file as the job saves one: the setup record, the
 //            image read, and "Read from radio DD-MM-YY HH:MM, model M"
 //
 // Callers may rely on: a backup takes the day's next counter after the
-// highest one in the folder, so it replaces no earlier backup; a failed one
-// leaves at most the folder made.
+// highest one in the folder, so it replaces no earlier backup; two jobs
+// saving at once never share a name; a failed one leaves at most the folder
+// made.
 #pragma once
 
 #include <string>
@@ -24,7 +25,6 @@ namespace persprog {
 constexpr const char* kBackupVariable = "PERSPROG_BACKUP";
 constexpr const char* kBackupFolder = "BACKUP";
 constexpr const char* kBackupsOff = "off";
-constexpr int kBackupsPerDay = 99 + 26 * 36;
 
 struct BackupOutcome {
   bool off = false;   // backups turned off: nothing was tried
@@ -34,11 +34,6 @@ struct BackupOutcome {
 
 // The folder backups go into; empty when they are off.
 std::string BackupFolder();
-// The counter text for the n-th backup of a day (1-based), "01".."ZZ";
-// empty above kBackupsPerDay.
-std::string BackupCounter(int n);
-// The inverse; 0 for a text that is no counter.
-int BackupCounterNumber(std::string_view text);
 
 // "Read from radio DD-MM-YY HH:MM, model M" for now and the current model,
 // the file information of a backup and of a channel file read by a job.
