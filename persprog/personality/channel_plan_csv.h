@@ -1,5 +1,5 @@
-// Channel plans as CSV, in the columns channel plans travel in between
-// radios, repeater lists and spreadsheets:
+// Channel plans as CSV (pc/channel_plan_table.h) for this radio's
+// channels:
 //
 //   Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,
 //   DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,
@@ -29,17 +29,15 @@
 #include <string>
 #include <string_view>
 
+#include "pc/channel_plan_table.h"
+
 namespace persprog {
 
 // The working channel records as CSV (header and one line a programmed
 // channel, CRLF line ends). The frequency plan must be set.
 std::string ChannelPlanCsv();
 
-struct CsvProblem {
-  int row = 0;         // line of the file, the header is line 1
-  std::string column;  // header name, or "" for the row as a whole
-  std::string reason;
-};
+using CsvProblem = pc::CsvProblem;
 
 // Checks the whole file, then puts its channels into the working records,
 // their checksums, RawImage and the changed flags. False with the first
