@@ -1,6 +1,5 @@
 #include "pc/machine.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,6 +17,7 @@
 #include "pc/host/display.h"
 #include "pc/host/end_signals.h"
 #include "pc/host/printer_sink.h"
+#include "pc/host/wait_set.h"
 #include "pc/idle.h"
 #include "pc/interrupts.h"
 #include "pc/lpt.h"
@@ -201,32 +201,22 @@ static bool TakeDisplayKeys(unsigned timeoutMs) {
 // byte or room to send one, a printer that makes room, a signal or a
 // resize, or timeoutMs (-1: no limit).
 static void HostSleep(int timeoutMs) {
-  constexpr int kMaxWaits = 16;
-  pollfd fds[kMaxWaits];
-  int n = 0;
-  int wakeAt = -1, keyAt = -1;
-  if (host::WakeFd() >= 0) {
-    wakeAt = n;
-    fds[n++] = pollfd{host::WakeFd(), POLLIN, 0};
-  }
-  int keyFd = !machine.display || BiosKeyBufferFull() ? -1 : machine.display->inputFd();
-  if (keyFd >= 0) {
-    keyAt = n;
-    fds[n++] = pollfd{keyFd, POLLIN, 0};
-  }
-  int serialAt = n;
-  n += AddSerialWaits(fds + n, kMaxWaits - n);
-  int printerAt = n;
-  n += host::AddPrinterWaits(fds + n, kMaxWaits - n);
-  int ready = poll(fds, static_cast<nfds_t>(n), timeoutMs);
+  host::WaitSet set;
+  host::WaitHandle wake = host::WakeHandle();
+  host::AddWait(&set, wake, host::kWaitInput);
+  host::WaitHandle keys = !machine.display || BiosKeyBufferFull() ? host::kNoWaitHandle : machine.display->inputHandle();
+  host::AddWait(&set, keys, host::kWaitInput);
+  AddSerialWaits(&set);
+  host::AddPrinterWaits(&set);
+  int ready = host::WaitOnSet(&set, timeoutMs);
+  bool woken = wake != host::kNoWaitHandle && host::WaitReadiness(set, wake) != 0;
+  bool typed = keys != host::kNoWaitHandle && host::WaitReadiness(set, keys) != 0;
   if (ready > 0) {
-    if (wakeAt >= 0 && fds[wakeAt].revents) host::DrainWakeFd();
-    FinishSerialWaits(fds + serialAt, printerAt - serialAt);
-    host::FinishPrinterWaits(fds + printerAt, n - printerAt);
+    if (woken) host::DrainWake();
+    FinishSerialWaits(set);
+    host::FinishPrinterWaits(set);
   }
   // Also after a signal: the terminal reads a resize as a key event.
-  bool woken = wakeAt >= 0 && ready > 0 && fds[wakeAt].revents;
-  bool typed = keyAt >= 0 && ready > 0 && fds[keyAt].revents;
   if (ready < 0 || woken || typed) TakeDisplayKeys(0);
 }
 
@@ -241,7 +231,7 @@ void WaitIdle() {
   if (!machine.display) {
     // No display opened yet: no key can come, and nothing of the program
     // is shown; a short wait keeps a loop from spinning or hanging.
-    if (!ClockIsVirtual()) poll(nullptr, 0, static_cast<int>(kNoDisplayWaitMs));
+    if (!ClockIsVirtual()) host::SleepMs(kNoDisplayWaitMs);
     Service();
     return;
   }
@@ -285,7 +275,7 @@ void SleepUntil(uint64_t machineMs) {
       Present();
       HostSleep(PollTimeout(now, machineMs));
     } else {
-      poll(nullptr, 0, PollTimeout(now, machineMs));
+      host::SleepMs(static_cast<unsigned>(PollTimeout(now, machineMs)));
     }
   }
 }

@@ -3,7 +3,6 @@
 // model does and does not do.
 #include "pc/uart8250.h"
 
-#include <poll.h>
 
 #include <array>
 #include <chrono>
@@ -238,7 +237,7 @@ static void IdleWait(Uart& u) {
     host::SerialWait wait{&u.device, u.queueCount < kReceiveQueueSize, u.txWaiting};
     event = host::WaitSerialDevices(&wait, 1, kLsrIdleWaitMs);
   } else if (!ClockIsVirtual()) {
-    poll(nullptr, 0, static_cast<int>(kLsrIdleWaitMs));
+    host::SleepMs(kLsrIdleWaitMs);
   }
   if (!event) AdvanceClock(kLsrIdleWaitMs);
 }
@@ -408,7 +407,7 @@ void WaitForSerialInput(unsigned ms) {
     if (wait.input || wait.output) waits[count++] = wait;
   }
   if (count == 0) {
-    if (!ClockIsVirtual()) poll(nullptr, 0, static_cast<int>(ms));
+    if (!ClockIsVirtual()) host::SleepMs(ms);
     return;
   }
   host::WaitSerialDevices(waits, count, ms);
@@ -420,18 +419,14 @@ static host::SerialWait WaitFor(Uart& u) {
   return host::SerialWait{&u.device, u.queueCount < kReceiveQueueSize, u.txWaiting};
 }
 
-int AddSerialWaits(pollfd* fds, int max) {
-  int n = 0;
+void AddSerialWaits(host::WaitSet* set) {
   for (Uart& u : uarts.ports)
-    if (n < max && IsOpen(u) && host::SerialPollEntry(WaitFor(u), &fds[n])) ++n;
-  return n;
+    if (IsOpen(u)) host::AddSerialDeviceWait(set, WaitFor(u));
 }
 
-void FinishSerialWaits(const pollfd* fds, int count) {
-  for (int i = 0; i < count; ++i) {
-    for (Uart& u : uarts.ports)
-      if (IsOpen(u) && u.device.fd == fds[i].fd) host::SerialPollResult(&u.device, fds[i].revents);
-  }
+void FinishSerialWaits(const host::WaitSet& set) {
+  for (Uart& u : uarts.ports)
+    if (IsOpen(u)) host::FinishSerialDeviceWait(&u.device, set);
   for (int i = 0; i < kPortCount; ++i)
     if (IsOpen(uarts.ports[i])) Pump(uarts.ports[i], i);
 }

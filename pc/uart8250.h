@@ -51,7 +51,9 @@
 #include <cstdint>
 #include <string>
 
-struct pollfd;
+namespace pc::host {
+struct WaitSet;
+}
 
 namespace pc {
 
@@ -110,12 +112,11 @@ void ServiceUarts();
 void WaitForSerialInput(unsigned ms);
 
 // The machine's idle sleep waits on the serial devices too: AddSerialWaits
-// fills up to max poll entries (input while the receive queue has room,
-// output while a byte waits to go) and returns how many;
-// FinishSerialWaits takes the poll's answer for them and moves what came
-// into the UARTs.
-int AddSerialWaits(pollfd* fds, int max);
-void FinishSerialWaits(const pollfd* fds, int count);
+// adds them to its set (input while the receive queue has room, output
+// while a byte waits to go); FinishSerialWaits takes what the wait found
+// for them and moves what came into the UARTs.
+void AddSerialWaits(host::WaitSet* set);
+void FinishSerialWaits(const host::WaitSet& set);
 
 // Why a port's host device is not in use.
 enum class SerialError : uint8_t {

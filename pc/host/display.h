@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/host/wait_set.h"
+
 namespace pc::host {
 
 struct DisplayFrame {
@@ -34,9 +36,9 @@ struct DisplayOps {
   bool (*readKey)(unsigned timeoutMs, uint16_t* biosKey);
   // Rings the bell (the speaker started a tone).
   void (*bell)();
-  // The descriptor that becomes readable when keys come (for the machine's
-  // idle sleep, which then calls readKey(0)); -1 when there is none.
-  int (*inputFd)();
+  // What becomes ready for input when keys come (for the machine's idle
+  // sleep, which then calls readKey(0)); kNoWaitHandle when there is none.
+  WaitHandle (*inputHandle)();
 };
 
 extern const DisplayOps terminalDisplay;

@@ -82,9 +82,9 @@ void RestoreEndSignals() {
 
 int PendingEndSignal() { return pendingSignal; }
 
-int WakeFd() { return endSignals.pipeRead; }
+WaitHandle WakeHandle() { return endSignals.pipeRead >= 0 ? endSignals.pipeRead : kNoWaitHandle; }
 
-void DrainWakeFd() {
+void DrainWake() {
   if (endSignals.pipeRead < 0) return;
   char bytes[64];
   while (read(endSignals.pipeRead, bytes, sizeof bytes) > 0) {

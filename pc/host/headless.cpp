@@ -89,10 +89,10 @@ static void HeadlessBell() {
   ++headless.bells;
 }
 
-static int HeadlessInputFd() { return -1; }
+static WaitHandle HeadlessInputHandle() { return kNoWaitHandle; }
 
 const DisplayOps headlessDisplay = {
-    "headless", HeadlessOpen, HeadlessClose, HeadlessPresent, HeadlessReadKey, HeadlessBell, HeadlessInputFd,
+    "headless", HeadlessOpen, HeadlessClose, HeadlessPresent, HeadlessReadKey, HeadlessBell, HeadlessInputHandle,
 };
 
 }  // namespace host

@@ -207,8 +207,10 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
         s->awaitingRoom = !s->failed;
         return taken;
       }
-      pollfd entries[2] = {{s->fd, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
-      poll(entries, WakeFd() >= 0 ? 2 : 1, static_cast<int>(left));
+      WaitSet room;
+      AddWait(&room, s->fd, kWaitOutput);
+      AddWait(&room, WakeHandle(), kWaitInput);
+      WaitOnSet(&room, static_cast<int>(left));
       // The program is to end: the rest is not waited for.
       if (PendingEndSignal() != 0) return taken;
       continue;
@@ -221,21 +223,15 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
   return taken;
 }
 
-int AddPrinterWaits(pollfd* fds, int max) {
-  int n = 0;
-  for (PrinterSink& s : printerSinks.sinks) {
-    if (n < max && s.awaitingRoom && s.fd >= 0 && !s.failed) fds[n++] = pollfd{s.fd, POLLOUT, 0};
-  }
-  return n;
+void AddPrinterWaits(WaitSet* set) {
+  for (PrinterSink& s : printerSinks.sinks)
+    if (s.awaitingRoom && s.fd >= 0 && !s.failed) AddWait(set, s.fd, kWaitOutput);
 }
 
-void FinishPrinterWaits(const pollfd* fds, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (fds[i].revents == 0) continue;
-    // Room, or an error the next query reports.
-    for (PrinterSink& s : printerSinks.sinks)
-      if (s.fd == fds[i].fd) s.awaitingRoom = false;
-  }
+void FinishPrinterWaits(const WaitSet& set) {
+  // Room, or an error the next query reports.
+  for (PrinterSink& s : printerSinks.sinks)
+    if (s.awaitingRoom && s.fd >= 0 && WaitReadiness(set, s.fd) != 0) s.awaitingRoom = false;
 }
 
 void ClosePrinterSinks() {

@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct pollfd;
+#include "pc/host/wait_set.h"
 
 namespace pc::host {
 
@@ -50,9 +50,9 @@ void ClosePrinterSinks();
 // For the machine's idle sleep: a sink last found full (by a query or a
 // write that could not wait) is waited on until its reader makes room, so
 // a spooler waiting for a busy printer sleeps and goes on at once.
-// AddPrinterWaits fills up to max poll entries and returns how many;
-// FinishPrinterWaits takes the poll's answer for them.
-int AddPrinterWaits(pollfd* fds, int max);
-void FinishPrinterWaits(const pollfd* fds, int count);
+// AddPrinterWaits adds those sinks to the set; FinishPrinterWaits takes
+// what the wait found for them.
+void AddPrinterWaits(WaitSet* set);
+void FinishPrinterWaits(const WaitSet& set);
 
 }  // namespace pc::host

@@ -46,7 +46,6 @@ static uint64_t MonotonicUs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
-static void SleepMs(int ms) { poll(nullptr, 0, ms); }
 
 // ---- trace ------------------------------------------------------------
 
@@ -384,33 +383,25 @@ bool SerialOutputDrained(SerialDevice* device) {
   return true;
 }
 
-bool SerialPollEntry(const SerialWait& wait, pollfd* entry) {
-  if (wait.device->fd < 0 || wait.device->hungUp || (!wait.input && !wait.output)) return false;
-  entry->fd = wait.device->fd;
-  entry->events = static_cast<short>((wait.input ? POLLIN : 0) | (wait.output ? POLLOUT : 0));
-  entry->revents = 0;
-  return true;
+void AddSerialDeviceWait(WaitSet* set, const SerialWait& wait) {
+  if (wait.device->fd < 0 || wait.device->hungUp) return;
+  AddWait(set, wait.device->fd, static_cast<uint8_t>((wait.input ? kWaitInput : 0) | (wait.output ? kWaitOutput : 0)));
 }
 
-void SerialPollResult(SerialDevice* device, short revents) {
+void FinishSerialDeviceWait(SerialDevice* device, const WaitSet& set) {
+  if (device->fd < 0) return;
   // A device in error with nothing to read would wake every wait at once:
   // it is gone, whatever a read would say.
-  if ((revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLIN)) MarkHungUp(device, EIO);
+  uint8_t ready = WaitReadiness(set, device->fd);
+  if ((ready & kWaitGone) && !(ready & kWaitInput)) MarkHungUp(device, EIO);
 }
 
 bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms) {
-  constexpr int kMaxWaits = 8;
-  pollfd fds[kMaxWaits];
-  SerialDevice* devices[kMaxWaits];
-  int n = 0;
-  for (int i = 0; i < count && n < kMaxWaits; ++i) {
-    if (!SerialPollEntry(waits[i], &fds[n])) continue;
-    devices[n] = waits[i].device;
-    ++n;
-  }
-  if (n == 0) return false;
-  int ready = poll(fds, static_cast<nfds_t>(n), static_cast<int>(ms));
-  for (int i = 0; i < n && ready > 0; ++i) SerialPollResult(devices[i], fds[i].revents);
+  WaitSet set;
+  for (int i = 0; i < count; ++i) AddSerialDeviceWait(&set, waits[i]);
+  if (set.count == 0) return false;
+  int ready = WaitOnSet(&set, static_cast<int>(ms));
+  for (int i = 0; i < count && ready > 0; ++i) FinishSerialDeviceWait(waits[i].device, set);
   return ready > 0;
 }
 

@@ -27,7 +27,7 @@
 
 #include "pc/uart8250.h"
 
-struct pollfd;
+#include "pc/host/wait_set.h"
 
 namespace pc::host {
 
@@ -86,10 +86,10 @@ struct SerialWait {
 // True when one is.
 bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms);
 
-// The same wait as part of a larger poll: the entry for one device (false
-// when it has nothing to wait for), and what the poll reported for it.
-bool SerialPollEntry(const SerialWait& wait, pollfd* entry);
-void SerialPollResult(SerialDevice* device, short revents);
+// The same wait as part of a larger one: adds the device's entry (nothing
+// when it has nothing to wait for), and takes what the wait found for it.
+void AddSerialDeviceWait(WaitSet* set, const SerialWait& wait);
+void FinishSerialDeviceWait(SerialDevice* device, const WaitSet& set);
 
 // The c_cflag bits for a line format (size, parity, stop bits; CREAD and
 // CLOCAL; BOTHER for output and input speed), so the mapping can be tested.

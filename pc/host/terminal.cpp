@@ -357,11 +357,6 @@ static void DrainInput() {
   }
 }
 
-static void SleepMs(unsigned ms) {
-  timespec delay{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  nanosleep(&delay, nullptr);
-}
-
 // True when standard input has something for curses (or a signal, such as
 // the resize signal, cut the wait short).
 static bool WaitForInput(unsigned timeoutMs) {
@@ -487,7 +482,7 @@ static bool TerminalReadKey(unsigned timeoutMs, uint16_t* key) {
   return TakeKey(key);
 }
 
-static int TerminalInputFd() { return terminal.open && !terminal.inputLost ? STDIN_FILENO : -1; }
+static WaitHandle TerminalInputHandle() { return terminal.open && !terminal.inputLost ? STDIN_FILENO : kNoWaitHandle; }
 
 static void TerminalBell() {
   if (!terminal.open) return;
@@ -499,6 +494,6 @@ static void TerminalBell() {
 }
 
 const DisplayOps terminalDisplay = {"terminal", TerminalOpen, TerminalClose, TerminalPresent,
-                                    TerminalReadKey, TerminalBell, TerminalInputFd};
+                                    TerminalReadKey, TerminalBell, TerminalInputHandle};
 
 }  // namespace pc::host
