@@ -97,6 +97,25 @@ static struct {
   unsigned frames = 0;
 } device;
 
+// The clock the device keeps its times on, and how it waits for one: the
+// line's monotonic clock, or a fuzz target's own, so what it does with a
+// frame does not depend on how long the machine has been up.
+static struct {
+  uint64_t (*now)() = MonotonicMicros;
+  void (*sleepUntil)(uint64_t micros) = nullptr;  // null: really sleep
+} deviceClock;
+
+uint64_t DeviceMicros() { return deviceClock.now(); }
+
+void SleepUntil(uint64_t micros) {
+  if (deviceClock.sleepUntil) {
+    deviceClock.sleepUntil(micros);
+    return;
+  }
+  uint64_t now = DeviceMicros();
+  if (micros > now) usleep(static_cast<useconds_t>(micros - now));
+}
+
 volatile sig_atomic_t stopRequested = 0;
 void OnStop(int) { stopRequested = 1; }
 
@@ -244,14 +263,14 @@ void StartAction(uint8_t value) {
   a.value = value;
   a.block = device.block;
   a.busyPollsLeft = device.options.busyPolls;
-  a.doneMicros = MonotonicMicros() + device.options.actionMs * 1000ull;
+  a.doneMicros = DeviceMicros() + device.options.actionMs * 1000ull;
   device.status = 0;
 }
 
 // The action's effect, at the moment it reports done.
 void CompleteAction() {
   PendingAction& a = device.action;
-  uint64_t start = MonotonicMicros();
+  uint64_t start = DeviceMicros();
   size_t at = static_cast<size_t>(a.block) * kBlockBytes;
   uint8_t result = 0;
   switch (a.value) {
@@ -272,7 +291,7 @@ void CompleteAction() {
   // The time the action itself took (a memory write is saved to the file
   // before done is reported), so a timing can tell it from the line's.
   printf("action %02Xh block %u done, took %llu us\n", a.value, a.block,
-         static_cast<unsigned long long>(MonotonicMicros() - start));
+         static_cast<unsigned long long>(DeviceMicros() - start));
   a.active = false;
   device.status = static_cast<uint8_t>(kaltune::kStatusDone | result);
 }
@@ -281,7 +300,7 @@ uint8_t StatusByte() {
   PendingAction& a = device.action;
   if (a.active && !device.options.neverDone) {
     if (a.busyPollsLeft > 0) --a.busyPollsLeft;
-    else if (MonotonicMicros() >= a.doneMicros) CompleteAction();
+    else if (DeviceMicros() >= a.doneMicros) CompleteAction();
   }
   return device.status;
 }
@@ -421,11 +440,6 @@ void DropPartFrame(const char* why) {
   device.frame.clear();
 }
 
-void SleepUntil(uint64_t micros) {
-  uint64_t now = MonotonicMicros();
-  if (micros > now) usleep(static_cast<useconds_t>(micros - now));
-}
-
 // One byte of a frame, complete on the line at wireMicros.
 void TakeByte(uint8_t byte, uint64_t wireMicros) {
   device.frame.push_back(byte);
@@ -436,7 +450,7 @@ void TakeByte(uint8_t byte, uint64_t wireMicros) {
     frame.swap(device.frame);
     SleepUntil(wireMicros);
     HandleFrame(frame, count);
-    device.lastWireMicros = std::max(device.lastWireMicros, MonotonicMicros());
+    device.lastWireMicros = std::max(device.lastWireMicros, DeviceMicros());
   }
 }
 
@@ -522,7 +536,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "devsim: the line is gone\n");
       break;
     }
-    uint64_t now = MonotonicMicros();
+    uint64_t now = DeviceMicros();
     if (device.line.pseudoTerminal) TakeFromPseudoTerminal(buffer, n, now);
     else TakeFromDevice(buffer, n, now);
   }

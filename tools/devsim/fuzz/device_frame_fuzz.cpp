@@ -37,6 +37,14 @@ size_t Drain(int fd, uint8_t* first) {
   return total;
 }
 
+// The device's clock while the target runs: it starts at zero with every
+// input and moves only by the input's gaps and by the device's own waits,
+// which take no time. So an input does the same on a machine just booted
+// and on one up for months, and handling a frame never sleeps.
+uint64_t virtualMicros = 0;
+uint64_t VirtualNow() { return virtualMicros; }
+void VirtualSleepUntil(uint64_t micros) { virtualMicros = std::max(virtualMicros, micros); }
+
 void Fail(const char* what, unsigned frame, size_t bytes) {
   fprintf(stderr, "device_frame_fuzz: frame %u: %s (%zu bytes)\n", frame, what, bytes);
   abort();
@@ -46,6 +54,8 @@ void Fail(const char* what, unsigned frame, size_t bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The device logs a line a frame on standard output.
+  deviceClock.now = VirtualNow;
+  deviceClock.sleepUntil = VirtualSleepUntil;
   if (!freopen("/dev/null", "w", stdout)) abort();
   return 0;
 }
@@ -56,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t first = 0;
   Drain(readEnd, &first);
   device = decltype(device){};
+  virtualMicros = 0;
   device.line.fd = writeEnd;
   uint8_t faults = size > 0 ? data[0] : 0;
   device.options.silent = faults & 1;
@@ -68,10 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 && data[1] != 0xFF) device.options.dropBytes.insert(data[1]);
   LoadMemory();
 
-  // Arrival times lie in the past, so handling a frame never sleeps.
-  uint64_t now = MonotonicMicros() - 1000000000ull;
   for (size_t i = 2; i + 1 < size; i += 2) {
-    now += data[i] * 1000ull;
+    virtualMicros += data[i] * 1000ull;
+    uint64_t now = virtualMicros;
     uint8_t byte = data[i + 1];
     bool resync = now > device.lastWireMicros + kResyncGapMs * 1000ull;
     uint8_t header = device.frame.empty() || resync ? byte : device.frame[0];
