@@ -15,9 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
+
+#include "pc/testing/process_sample.h"
 
 extern char** environ;
 
@@ -225,19 +225,30 @@ void KillChild(Child* child) {
   child->terminal = -1;
 }
 
-unsigned long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+bool ReadCpuTicks(pid_t pid, unsigned long* ticks) {
+  *ticks = 0;
+  std::string stat;
+  if (!ReadProcText("/proc/" + std::to_string(pid) + "/stat", &stat)) return false;
   size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos) return false;
   std::istringstream fields(stat.substr(close + 2));
   std::string field;
   unsigned long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoul(field);
-    if (i == 15) stime = std::stoul(field);
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  int i = 3;
+  for (; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = strtoul(field.c_str(), nullptr, 10);
+    if (i == 15) stime = strtoul(field.c_str(), nullptr, 10);
   }
-  return utime + stime;
+  if (i <= 15) return false;
+  *ticks = utime + stime;
+  return true;
+}
+
+unsigned long CpuTicks(pid_t pid) {
+  unsigned long ticks = 0;
+  ReadCpuTicks(pid, &ticks);
+  return ticks;
 }
 
 void StopChild(Child* child, unsigned timeoutMs) {

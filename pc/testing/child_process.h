@@ -66,7 +66,8 @@ bool StartLogged(const ChildOptions& options, const std::string& readyPath, unsi
                  std::string* error);
 
 // The processor time a process has used so far (user and system), in
-// clock ticks; 0 when it is not running.
+// clock ticks; false (CpuTicks: 0) when it is not running.
+bool ReadCpuTicks(pid_t pid, unsigned long* ticks);
 unsigned long CpuTicks(pid_t pid);
 
 struct ChildRun {

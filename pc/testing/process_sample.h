@@ -5,8 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pc::testing {
+
+// The whole of a small file (one under /proc, a note a test's wrapper
+// wrote); false when it cannot be read. A process may end between the open
+// of its /proc file and the read, which then fails with ESRCH: that is a
+// false here, never an exception.
+bool ReadProcText(const std::string& path, std::string* text);
 
 struct ProcessSample {
   uint64_t cpuNs = 0;

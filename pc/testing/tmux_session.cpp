@@ -1,6 +1,5 @@
 #include "pc/testing/tmux_session.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "pc/testing/process_sample.h"
 
 namespace pc::testing {
 
@@ -20,9 +20,13 @@ constexpr unsigned kPollIntervalMs = 20;
 
 // Runs the command in the pane and, when it ends, says how on the screen
 // and in the status file ($1), then stays: the pane keeps the modes the
-// program left it in (a dead pane would not).
+// program left it in (a dead pane would not). The command runs in a shell
+// of its own that first notes its process id in $1.pid and then becomes
+// the program, so the test knows the program's id without searching.
 static const char kWrapper[] =
-    "status_file=$1; shift; \"$@\"; status=$?; printf '\\n[exited %d]\\n' \"$status\"; "
+    "status_file=$1; shift; "
+    "sh -c 'echo $$ > \"$0.pid.new\" && mv \"$0.pid.new\" \"$0.pid\" && exec \"$@\"' \"$status_file\" \"$@\"; "
+    "status=$?; printf '\\n[exited %d]\\n' \"$status\"; "
     "echo \"$status\" > \"$status_file.new\" && mv \"$status_file.new\" \"$status_file\"; "
     "exec sleep 86400";
 
@@ -150,7 +154,7 @@ void StopTmux(TmuxSession* session) {
   }
   session->running = false;
   if (!session->dir.empty()) {
-    for (const char* name : {"/tmux.conf", "/status", "/status.new", "/bells"}) unlink((session->dir + name).c_str());
+    for (const char* name : {"/tmux.conf", "/status", "/status.new", "/status.pid", "/status.pid.new", "/bells"}) unlink((session->dir + name).c_str());
     rmdir(session->dir.c_str());
     session->dir.clear();
   }
@@ -202,35 +206,33 @@ bool TmuxResize(const TmuxSession& session, int cols, int rows) {
                         std::to_string(rows)}) == 0;
 }
 
-// The parent process id from /proc/PID/stat ("pid (name) state ppid ...";
-// the name may hold spaces and parentheses, so read after the last ')').
-static int ParentPid(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+// The process's state letter from /proc/PID/stat ("pid (name) state ...";
+// the name may hold spaces and parentheses, so read after the last ')');
+// 0 when the process is gone.
+static char ProcessState(int pid) {
+  std::string stat;
+  if (!ReadProcText("/proc/" + std::to_string(pid) + "/stat", &stat)) return 0;
   size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string state;
-  int parent = 0;
-  fields >> state >> parent;
-  return parent;
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
 }
 
 int TmuxProgramPid(const TmuxSession& session) {
-  int shell = atoi(TmuxFormat(session, "#{pane_pid}").c_str());
-  if (shell <= 0) return 0;
-  DIR* proc = opendir("/proc");
-  if (!proc) return 0;
-  int found = 0;
-  while (dirent* entry = readdir(proc)) {
-    int pid = atoi(entry->d_name);
-    if (pid > 0 && ParentPid(pid) == shell) {
-      found = pid;
-      break;
-    }
+  // The wrapper notes the id just before the program starts; a test asks
+  // after the program has shown something, so this wait is short.
+  uint64_t deadline = NowMs() + 5000;
+  int pid = 0;
+  for (;;) {
+    std::string text;
+    if (ReadProcText(session.dir + "/status.pid", &text)) pid = atoi(text.c_str());
+    if (pid > 0) break;
+    if (NowMs() >= deadline) return 0;
+    SleepMs(kPollIntervalMs);
   }
-  closedir(proc);
-  return found;
+  // Ended: the wrapper has noted its status, or the process is gone or
+  // not yet reaped.
+  if (access((session.dir + "/status").c_str(), F_OK) == 0) return 0;
+  char state = ProcessState(pid);
+  return state == 0 || state == 'Z' || state == 'X' ? 0 : pid;
 }
 
 bool TmuxWaitForExit(const TmuxSession& session, int* status, unsigned timeoutMs) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/testing/child_process.h"
 #include "pc/testing/tmux_session.h"
 
 namespace pt = pc::testing;
@@ -56,21 +57,10 @@ long long CpuNanoseconds(int pid) {
   return ns;
 }
 
-// CPU time (user + system) of a process, in clock ticks.
+// CPU time (user + system) of a process, in clock ticks; -1 when it is gone.
 long CpuTicks(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) utime = std::stol(field);
-    if (number == 15) stime = std::stol(field);
-  }
-  return utime + stime;
+  unsigned long ticks = 0;
+  return pt::ReadCpuTicks(pid, &ticks) ? static_cast<long>(ticks) : -1;
 }
 
 class TerminalE2eTest : public ::testing::Test {
