@@ -121,11 +121,13 @@ void LinkFailureNotice() {
   ErrorBeep();
   // The notice only adds the hint to check the module; a key need not wait
   // out the full pause.
+  // The pause ends at its time without a key: no poll may follow it, since
+  // a key poll with nothing due sleeps until a key comes.
   uint64_t end = pc::MachineMs() + kLinkFailurePauseMs;
   pc::WakeBy(end);
-  while (!pc::crt::KeyPressed() && pc::MachineMs() < end) {
-  }
-  if (pc::crt::KeyPressed() && pc::crt::ReadKey() == 0) pc::crt::ReadKey();
+  bool key = false;
+  while (!key && pc::MachineMs() < end) key = pc::crt::KeyPressed();
+  if (key && pc::crt::ReadKey() == 0) pc::crt::ReadKey();
 }
 
 }  // namespace persprog

@@ -305,9 +305,13 @@ TEST_F(JobE2e, SilentBoxIsReportedAndTheJobEndsAtTheSetupMenu) {
   EXPECT_NE(Screen().find("Programmer is turned on"), std::string::npos);
   Keys({"Enter"});
   ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
-  Keys({"Enter"});
-  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
-  EXPECT_NE(Screen().find("4.  Exit"), std::string::npos);
+  // No key: the notice pauses its 10 s and gives the setup menu back.
+  Clock::time_point notice = Clock::now();
+  ASSERT_TRUE(WaitFor("4.  Exit", 12000)) << "still at the notice after 12 s\n" << Screen();
+  double paused = Seconds(notice);
+  EXPECT_GT(paused, 9.0);
+  printf("the notice gave the setup menu back after %.2f s\n", paused);
+  EXPECT_NE(Screen().find(" Setup "), std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ + "/BACKUP")) << "a failed read leaves no backup";
 }
 

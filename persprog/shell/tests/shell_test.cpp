@@ -224,7 +224,14 @@ TEST_F(ShellScreen, DiskErrorBoxTextsAndKey) {
 TEST_F(ShellScreen, LinkFailureNotice) {
   portIndex = 1;
   uint64_t start = pc::MachineMs();
+  // No key comes: the notice must end at its pause without asking for one
+  // (an empty script read here would be the program waiting for ever).
+  pt::Idle(20000);
   LinkFailureNotice();
+  EXPECT_FALSE(pt::KeysExhausted()) << "the notice waited for a key after its pause";
+  uint64_t took = pc::MachineMs() - start;
+  EXPECT_GE(took, 10000u);
+  EXPECT_LE(took, 10700u);
   EXPECT_EQ(pt::ScreenRow(15).substr(16, 46), "Program Aborted Check module connected to COM2");
   std::vector<std::pair<uint64_t, unsigned>> got;
   for (const pc::SoundEvent& e : pc::SoundLog()) got.push_back({e.atMs - start, e.hz});
