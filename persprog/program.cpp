@@ -12,10 +12,13 @@
 #include "persprog/shell/main_menu.h"
 #include "persprog/shell/setup_file.h"
 
-// Without arguments the interactive programmer; with them one job of the
-// command line, without the screen.
+// Without a job the interactive programmer (--port may name its device);
+// with one, that job of the command line, without the screen.
 int PersprogMain(int argc, char** argv) {
-  if (argc > 1) return persprog::RunCommandLine(argc, argv);
+  if (argc > 1) {
+    int status = persprog::RunCommandLine(argc, argv);
+    if (status != persprog::kRunInteractive) return status;
+  }
   std::string error;
   if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) {
     fprintf(stderr, "persprog: %s\n", error.c_str());

@@ -140,8 +140,8 @@ static SerialError OpenFailure(int osError, const std::string& path, const std::
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      *error = "Serial device " + path + " not found (" + reason + "). Set " + label +
-               " to the device to use, for example " + label + "=/dev/ttyUSB0.";
+      *error = "Serial device " + path + " not found (" + reason + "). Give the device with --port or " + label +
+               "=, for example /dev/ttyUSB0 (--list-ports lists them).";
       return SerialError::notFound;
     case EACCES:
     case EPERM:

@@ -67,6 +67,21 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
+// Newer kernels put the serial core's own port and controller devices
+// (bus serial-base) between a UART's tty and the device that has it; the
+// driver worth naming is the one above them.
+std::string DriverOf(const fs::path& device) {
+  fs::path dir = device;
+  for (int level = 0; level < kUsbSearchDepth && !dir.empty() && dir != dir.root_path(); ++level) {
+    std::error_code ec;
+    fs::path driver = fs::canonical(dir / "driver", ec);
+    if (ec) return "";
+    if (driver.parent_path().parent_path().filename() != "serial-base") return driver.filename().string();
+    dir = dir.parent_path();
+  }
+  return "";
+}
+
 void ReadUsbDevice(const fs::path& portDevice, SerialPortInfo* info) {
   fs::path dir = portDevice;
   for (int level = 0; level < kUsbSearchDepth && !dir.empty() && dir != dir.root_path(); ++level) {
@@ -114,7 +129,7 @@ std::vector<SerialPortInfo> FindSerialPorts(const std::string& sysRoot, const st
     SerialPortInfo info;
     info.name = name;
     info.path = (fs::path(devRoot) / name).string();
-    info.driver = LinkName(device / "driver");
+    info.driver = DriverOf(device);
     ReadUsbDevice(device, &info);
     ports.push_back(info);
   }

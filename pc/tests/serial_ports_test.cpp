@@ -72,16 +72,24 @@ void AddUsbAdapter(const fs::path& root, const UsbAdapter& a) {
   if (a.byId) Link(root / "dev/serial/by-id" / a.byId, fs::path("../..") / a.tty);
 }
 
-// A built-in UART: type 4 is a 16550A the kernel found; 0 is none there.
-void AddBuiltInUart(const fs::path& root, const char* tty, const char* type) {
-  fs::path sys = root / "sys";
-  fs::path device = sys / "devices/platform/serial8250";
-  fs::path driverDir = sys / "bus/platform/drivers/serial8250";
+void AddDriver(const fs::path& sys, const fs::path& device, const char* driver) {
+  fs::path driverDir = sys / "bus" / driver;
   fs::create_directories(driverDir);
-  if (!fs::exists(device / "driver")) {
-    fs::create_directories(device);
-    Link(device / "driver", fs::relative(driverDir, device));
-  }
+  fs::create_directories(device);
+  Link(device / "driver", fs::relative(driverDir, device));
+}
+
+// A built-in UART: type 4 is a 16550A the kernel found; 0 is none there.
+// As newer kernels lay it out, the tty's device is the serial core's port
+// below its controller, both of bus serial-base, below the PNP device.
+void AddBuiltInUart(const fs::path& root, const char* tty, const char* number, const char* type) {
+  fs::path sys = root / "sys";
+  fs::path pnp = sys / "devices/pnp0" / (std::string("00:0") + number);
+  fs::path ctrl = pnp / (pnp.filename().string() + ":0");
+  fs::path device = ctrl / (ctrl.filename().string() + ".0");
+  AddDriver(sys, pnp, "pnp/drivers/serial");
+  AddDriver(sys, ctrl, "serial-base/drivers/ctrl");
+  AddDriver(sys, device, "serial-base/drivers/port");
   fs::path classEntry = device / "tty" / tty;
   WriteText(classEntry / "type", type);
   Link(classEntry / "device", fs::relative(device, classEntry));
@@ -174,8 +182,8 @@ const UsbAdapter kAdapters[] = {
 TEST_F(SerialPortsTest, ListingShowsEveryAdapterAndWhereThePortsGo) {
   fs::path root = dir.path;
   for (const UsbAdapter& adapter : kAdapters) AddUsbAdapter(root, adapter);
-  AddBuiltInUart(root, "ttyS0", "4");
-  AddBuiltInUart(root, "ttyS1", "0");  // nothing behind it: left out
+  AddBuiltInUart(root, "ttyS0", "0", "4");
+  AddBuiltInUart(root, "ttyS1", "1", "0");  // nothing behind it: left out
   fs::create_directories(root / "sys/devices/virtual/tty/tty0");  // a console: no device
   Link(root / "sys/class/tty/tty0", "../../devices/virtual/tty/tty0");
 
@@ -186,7 +194,7 @@ TEST_F(SerialPortsTest, ListingShowsEveryAdapterAndWhereThePortsGo) {
 
   std::vector<std::string> expected = {
       dev + "/ttyACM0  cdc_acm  usb 2e8a:000a  maker \"Workshop Tools\"  product \"Radio Cable\"  serial \"E6614C311B\"",
-      dev + "/ttyS0  serial8250",
+      dev + "/ttyS0  serial",
       dev + "/ttyUSB0 [COM1]  ftdi_sio  usb 0403:6001  maker \"FTDI\"  product \"FT232R USB UART\"  serial "
             "\"A50285BI\"  by-id " + ftdiById,
       dev + "/ttyUSB2  cp210x  usb 10c4:ea60  maker \"Silicon Labs\"  product \"CP2102 USB to UART Bridge "

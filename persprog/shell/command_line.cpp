@@ -11,6 +11,7 @@
 #include "pc/dos_files.h"
 #include "pc/host/atomic_file.h"
 #include "pc/machine.h"
+#include "pc/serial_ports.h"
 #include "persprog/common/screen.h"
 #include "persprog/common/settings.h"
 #include "persprog/link/transfer.h"
@@ -33,22 +34,24 @@ namespace {
 enum ExitStatus : int { kSucceeded = 0, kFailed = 1, kUsageError = 2 };
 
 constexpr const char* kUsage =
-    "usage: persprog                       the interactive programmer\n"
-    "       persprog --read FILE.CHN [--port COM1|COM2] [--model NUMBER]\n"
-    "       persprog --write FILE.CHN [--serial N] [--port COM1|COM2]\n"
+    "usage: persprog [--port DEVICE]       the interactive programmer\n"
+    "       persprog --read FILE.CHN [--port COM1|COM2|DEVICE] [--model NUMBER]\n"
+    "       persprog --write FILE.CHN [--serial N] [--port COM1|COM2|DEVICE]\n"
     "       persprog --show FILE.CHN\n"
     "       persprog --diff A.CHN B.CHN\n"
     "       persprog --export-csv FILE.CHN [OUT.csv]\n"
     "       persprog --import-csv IN.csv FILE.CHN [--model NUMBER]\n"
+    "       persprog --list-ports [--port DEVICE]\n"
     "       persprog --help | --version\n"
     "Reads, edits and writes a radio's personality through a programming box\n"
-    "on COM1 or COM2 (set COM1=DEVICE, COM2=DEVICE). With arguments one job\n"
+    "on COM1 or COM2 (set COM1=DEVICE, COM2=DEVICE; --port DEVICE, such as\n"
+    "/dev/ttyUSB0, serves whichever port is chosen). With a job one job\n"
     "runs without the screen; its progress goes to standard error. Exit\n"
     "status 0 done (--diff: equal), 1 failed (--diff: different), 2 usage.\n"
     "Images read from a radio are also kept in BACKUP/ (PERSPROG_BACKUP).\n"
     "See persprog(1).\n";
 
-enum class Command { none, read, write, show, diff, exportCsv, importCsv, help, version };
+enum class Command { none, read, write, show, diff, exportCsv, importCsv, listPorts, help, version };
 
 struct CommandRow {
   const char* option;
@@ -61,13 +64,16 @@ constexpr CommandRow kCommands[] = {
     {"--read", Command::read, 1, 0},        {"--write", Command::write, 1, 0},
     {"--show", Command::show, 1, 0},        {"--diff", Command::diff, 2, 0},
     {"--export-csv", Command::exportCsv, 1, 1}, {"--import-csv", Command::importCsv, 2, 0},
+    {"--list-ports", Command::listPorts, 0, 0},
     {"--help", Command::help, 0, 0},        {"--version", Command::version, 0, 0},
 };
 
 struct Request {
   Command command = Command::none;
   std::vector<std::string> files;
-  std::string port;    // "COM1" or "COM2", empty: TRV.INI's
+  bool portGiven = false;
+  std::string port;    // as given; not given: TRV.INI's port on its device
+  pc::PortArgument portChoice;
   std::string model;   // empty: TRV.INI's
   std::string serial;  // empty: none
 };
@@ -110,6 +116,7 @@ int ParseArguments(int argc, char** argv, Request* request) {
     if (arg == "--port" || arg == "--model" || arg == "--serial") {
       std::string* out = arg == "--port" ? &request->port : arg == "--model" ? &request->model : &request->serial;
       if (!value(out)) return UsageError(std::string(arg) + " needs a value");
+      request->portGiven = request->portGiven || out == &request->port;
       continue;
     }
     const CommandRow* row = FindCommand(arg);
@@ -125,11 +132,17 @@ int ParseArguments(int argc, char** argv, Request* request) {
     if (taken < row->fileArgs) return UsageError(std::string(arg) + " needs " + std::to_string(row->fileArgs) +
                                                   (row->fileArgs == 1 ? " file" : " files"));
   }
-  if (request->command == Command::none) return UsageError("no job given");
-  if (!request->port.empty() && request->port != "COM1" && request->port != "COM2")
-    return UsageError("--port takes COM1 or COM2, not " + request->port);
+  if (request->portGiven) {
+    std::string problem;
+    if (!pc::ParsePortArgument(request->port, &request->portChoice, &problem)) return UsageError(problem);
+  }
   bool radioJob = request->command == Command::read || request->command == Command::write;
-  if (!request->port.empty() && !radioJob) return UsageError("--port belongs to --read and --write");
+  bool portUse = radioJob || request->command == Command::listPorts || request->command == Command::none;
+  if (request->portGiven && !portUse) return UsageError("--port belongs to --read, --write and --list-ports");
+  if (request->command == Command::none && !request->portGiven) return UsageError("no job given");
+  // The interactive program chooses COM1 or COM2 in its setup menu.
+  if (request->command == Command::none && request->portChoice.port != 0)
+    return UsageError("without a job, --port takes a device path; choose " + request->port + " in the setup menu");
   if (!request->model.empty() && request->command != Command::read && request->command != Command::importCsv)
     return UsageError("--model belongs to --read and --import-csv");
   if (!request->serial.empty()) {
@@ -146,7 +159,7 @@ bool TakeSettings(const Request& request) {
   if (!ReadSetupRecord(&setupRecord)) setupRecord = DefaultSetupRecord();
   UnpackSetup();
   extendedOptions = OptionLevelExtended();
-  if (!request.port.empty()) portIndex = request.port == "COM2" ? 1 : 0;
+  if (request.portChoice.port != 0) portIndex = static_cast<int16_t>(request.portChoice.port - 1);
   comDigit = static_cast<char>('1' + portIndex);
   if (!request.model.empty()) {
     NormalisedModel model = NormaliseModel(request.model);
@@ -163,9 +176,7 @@ bool TakeSettings(const Request& request) {
 }
 
 std::string PortName() {
-  const char* device = getenv(portIndex == 0 ? "COM1" : "COM2");
-  std::string name = "COM" + std::to_string(portIndex + 1);
-  return name + " (" + (device ? device : portIndex == 0 ? "/dev/ttyS0" : "/dev/ttyS1") + ")";
+  return "COM" + std::to_string(portIndex + 1) + " (" + pc::PortDevicePath(portIndex + 1) + ")";
 }
 
 bool SaveRecord(const std::string& path, const ChannelFileRecord& record) {
@@ -435,6 +446,11 @@ int ImportJob(const Request& request) {
   return kSucceeded;
 }
 
+int ListPortsJob() {
+  for (const std::string& line : pc::SerialPortListing()) printf("%s\n", line.c_str());
+  return kSucceeded;
+}
+
 int RunRequest(const Request& request) {
   switch (request.command) {
     case Command::read: return ReadJob(request);
@@ -469,6 +485,9 @@ int RunCommandLine(int argc, char** argv) {
     printf("persprog %s (radioprog %s)\n", kVersionText, RADIOPROG_VERSION);
     return FinishOutput(kSucceeded);
   }
+  pc::ApplyPortArgument(cli.request.portChoice);
+  if (cli.request.command == Command::none) return kRunInteractive;
+  if (cli.request.command == Command::listPorts) return FinishOutput(ListPortsJob());
   std::string error;
   pc::MachineOptions machine;
   machine.display = pc::DisplayKind::headless;

@@ -1,6 +1,8 @@
 #include "persprog/shell/setup_menu.h"
 
 #include "pc/crt.h"
+#include "pc/serial_ports.h"
+#include "pc/video.h"
 #include "persprog/screenkit/screenkit.h"
 #include "persprog/shell/data_source_menu.h"
 #include "persprog/shell/model_check.h"
@@ -41,9 +43,19 @@ static void CloseSecondList(ScreenRegion*& box) {
   RestoreRegion(box);
 }
 
+// The host device behind the port, after the prompt where the row has
+// room for all of it (a part of a path would name another device); the
+// last column stays free, so the write does not move on to the next row.
+static std::string DeviceNote(const std::string& prompt) {
+  std::string note = "  " + pc::PortDevicePath(portIndex + 1);
+  size_t lastColumn = kPromptColumn - 1 + prompt.size() + note.size();
+  return lastColumn < static_cast<size_t>(pc::kScreenCols) ? note : "";
+}
+
 // Each returns false when its list was left with Esc.
 static bool ChoosePort() {
-  Prompt(std::string("Comms now set on COM") + static_cast<char>(portIndex + '1') + ":");
+  std::string prompt = std::string("Comms now set on COM") + static_cast<char>(portIndex + '1') + ":";
+  Prompt(prompt + DeviceNote(prompt));
   ScreenRegion* box = nullptr;
   int choice = PickSecondList("1:COM1", "2:COM2", 6, portIndex + 1, box);
   if (choice == 0) return false;

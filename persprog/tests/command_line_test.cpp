@@ -228,6 +228,39 @@ TEST_F(CommandLine, AFailedJobEndsWithOneAndSaysWhereItStopped) {
   EXPECT_NE(noPort.err.find("no-such-port"), std::string::npos) << noPort.err;
 }
 
+// --port names the device (or the port) for one run, whatever the
+// environment says; the listing shows where the ports go.
+TEST_F(CommandLine, PortChoosesTheDeviceForTheRun) {
+  StartBox();
+  std::string missing = dir_ + "/no-such-port";
+  struct Case {
+    std::vector<std::string> port;
+    std::vector<std::string> env;
+    std::string shown;  // how the job names the port
+  } cases[] = {
+      {{"--port", link_}, {"COM1=" + missing}, "COM1 (" + link_ + ")"},
+      {{"--port", "COM2"}, {"COM1=" + missing, "COM2=" + link_}, "COM2 (" + link_ + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::vector<std::string> args = {"--read", "radio.chn", "--model", "8240SX"};
+    args.insert(args.end(), c.port.begin(), c.port.end());
+    JobRun run = Persprog(args, c.env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("through the box on " + c.shown), std::string::npos) << run.err;
+    EXPECT_EQ(pt::ReadFileBytes(dir_ + "/RADIO.CHN").size(), 436u);
+    fs::remove(dir_ + "/RADIO.CHN");
+  }
+  JobRun gone = Persprog({"--read", "radio.chn", "--port", missing});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_NE(gone.err.find("read failed: COM1: Serial device " + missing + " not found"), std::string::npos) << gone.err;
+
+  JobRun list = Persprog({"--list-ports", "--port", missing});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("COM1 = " + missing + " (not among the serial ports"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("COM2 = " + missing + " (not among the serial ports"), std::string::npos) << list.out;
+}
+
 TEST_F(CommandLine, UsageErrorsEndWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
@@ -240,6 +273,9 @@ TEST_F(CommandLine, UsageErrorsEndWithTwo) {
       {"--show", "a.chn", "--read", "b.chn"},
       {"--diff", "a.chn"},
       {"--show", "a.chn", "--serial", "5"},
+      {"--read", "a.chn", "--port", ""},
+      {"--show", "a.chn", "--port", "/dev/ttyUSB0"},
+      {"--port", "COM2"},  // the interactive program chooses ports in its setup menu
       {"plain"},
   };
   for (const auto& args : cases) {

@@ -50,8 +50,13 @@ class Program : public ::testing::Test {
   void WriteIni(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(pt::WriteFileBytes(dir + "/TRV.INI", bytes)); }
   std::vector<uint8_t> ReadIni() { return pt::ReadFileBytes(dir + "/TRV.INI"); }
   // Starts the program and waits for the main menu.
-  void Start() {
-    pt::RunProgram(PersprogMain);
+  void Start(std::vector<std::string> args = {}) {
+    pt::HeadlessOptions options;
+    if (!args.empty()) {
+      options.args = {"persprog"};
+      options.args.insert(options.args.end(), args.begin(), args.end());
+    }
+    pt::RunProgram(PersprogMain, options);
     running = true;
     ASSERT_TRUE(pt::WaitForText(kMainMenuText)) << pt::ScreenDump();
   }
@@ -178,6 +183,30 @@ void EnterSetup(const char* model) {
   ASSERT_TRUE(pt::WaitForText("ENTER MODEL NO. OFF BACK OF RADIO"));
   pt::PushText(model);
   pt::PushKey("Enter");
+}
+
+// The port's device follows its prompt where the whole path fits the row.
+TEST_F(Program, SetupMenuShowsThePortsDevice) {
+  std::string longPath = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  struct Case {
+    std::string device;
+    std::string row;  // row 5 from column 10
+  } cases[] = {
+      {"/dev/ttyUSB7", "Comms now set on COM1:  /dev/ttyUSB7"},
+      {longPath, "Comms now set on COM1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    Start({"--port", c.device});
+    EnterSetup("7310nx");
+    pt::PushText("1");
+    ASSERT_TRUE(pt::WaitForText("Comms now set on COM1:")) << pt::ScreenDump();
+    std::string row = pt::ScreenRow(5).substr(9);
+    EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.row);
+    pt::PushKey("Esc");  // the port list, then the main menu
+    ASSERT_TRUE(pt::WaitForText(kMainMenuText)) << pt::ScreenDump();
+    Leave();
+  }
 }
 
 TEST_F(Program, SetupMenuPortChoice) {
