@@ -25,6 +25,7 @@ struct {
   uint32_t lastMinute = kNothingShown;  // date and minute of the day, so no change slips by
   uint32_t lastSecond = kNothingShown;
   uint8_t lastTick = 0;
+  bool printingShown = false;  // what the indicator shows now
 } bar;
 
 std::string TwoDigits(unsigned value) {
@@ -37,6 +38,7 @@ void ShowPrintingIndicator() {
   std::string_view text = MessageText(kPrintingMessage);
   bool busy = shellHooks.spoolerHasText != nullptr && shellHooks.spoolerHasText();
   StatusText(kStatusPrinting, static_cast<int>(text.size()), busy ? text : std::string_view());
+  bar.printingShown = busy;
   // A pass on a new tick sends nothing; with text left the next pass has
   // a byte to send, so the program must not go to sleep before it.
   if (busy) pc::KeepAwake();
@@ -59,6 +61,7 @@ void ResetStatusClock() {
   bar.lastMinute = kNothingShown;
   bar.lastSecond = kNothingShown;
   bar.lastTick = 0;
+  bar.printingShown = false;
 }
 
 void BackgroundPass() {
@@ -67,6 +70,11 @@ void BackgroundPass() {
   uint8_t tick = static_cast<uint8_t>(pc::PeekBiosTicks());
   if (tick == bar.lastTick) {
     if (shellHooks.spoolerSendByte != nullptr) shellHooks.spoolerSendByte();
+    // The spooler has just started or run dry: the indicator follows at
+    // the next tick, so this once the sleep ends there and not at the
+    // clock's next second.
+    bool busy = shellHooks.spoolerHasText != nullptr && shellHooks.spoolerHasText();
+    if (busy != bar.printingShown) pc::NoteTicksWatched();
     return;
   }
   bar.lastTick = tick;

@@ -12,6 +12,7 @@
 #include "kaltune/shell/tests/shell_fixture.h"
 #include "pc/clock.h"
 #include "pc/crt.h"
+#include "pc/idle.h"
 #include "pc/testing/headless_harness.h"
 
 namespace kaltune {
@@ -67,6 +68,36 @@ TEST_F(StatusBarTest, TheIndicatorShowsWhileTheSpoolerHoldsTextAndBytesGoBetween
   PassOnNewTick();
   EXPECT_EQ(Indicator(), "Printing");
   EXPECT_EQ(ht::ScreenRow(1)[58], '\xB3') << "the indicator keeps to its cells";
+}
+
+// What the pass asks the idle sleep for: the tick after the spooler starts
+// or runs dry (the indicator follows then, not at the clock's next
+// second), and nothing but the clock's second once the indicator agrees.
+TEST_F(StatusBarTest, TheSleepEndsAtTheTickAfterTheSpoolerChangesAndOtherwiseAtTheSecond) {
+  auto dueIn = [] {
+    uint64_t now = pc::MachineMs();
+    return pc::NextDueMoment(now) - now;
+  };
+  unsent = 1;
+  // A tick that is not the second's own, so the two moments differ.
+  do PassOnNewTick();
+  while (pc::MsUntilNextTick() >= pc::MsUntilSecondTick());
+  ASSERT_EQ(Indicator(), "Printing");
+  pc::NoteSlept();  // as after a sleep: the test's own tick reads are forgotten
+  BackgroundPass();  // same tick: the last byte
+  ASSERT_EQ(unsent, 0);
+  EXPECT_LE(dueIn(), pc::MsUntilNextTick()) << "run dry: wake at the next tick";
+
+  PassOnNewTick();
+  EXPECT_EQ(Indicator(), std::string(8, ' '));
+  pc::NoteSlept();
+  BackgroundPass();
+  EXPECT_EQ(dueIn(), pc::MsUntilSecondTick()) << "idle: only the clock's second";
+
+  unsent = 5;  // a report waits for a printer that is not ready
+  pc::NoteSlept();
+  BackgroundPass();
+  EXPECT_LE(dueIn(), pc::MsUntilNextTick()) << "started: wake at the next tick";
 }
 
 }  // namespace
