@@ -26,19 +26,19 @@ namespace {
 constexpr int kPageStep = 10;
 
 // Text columns of the list's cells, between the window's dividers. The
-// channel number's leading blank would stand in the window margin, which
-// the window system keeps for the frame; the number starts the text area.
+// channel number's cell starts in the left margin and slot 1's ends in the
+// right one, so the highlight spans the window from frame to frame.
 struct ListColumn {
   int column, width;
 };
-constexpr ListColumn kNumberColumn = {0, 3};
+constexpr ListColumn kNumberColumn = {-1, 4};
 constexpr ListColumn kSetColumn = {4, 4};
 constexpr ListColumn kLabelColumn = {9, 4};
 constexpr ListColumn kSlotColumn[2] = {{14, 10}, {25, 10}};
 
-std::string NumberCell(int number, bool leadingBlank) {
+std::string NumberCell(int number) {
   char text[16];
-  snprintf(text, sizeof text, leadingBlank ? " %2d " : "%2d ", number);
+  snprintf(text, sizeof text, " %2d ", number);
   return text;
 }
 
@@ -58,8 +58,8 @@ void DrawRow(int row) {
     return;
   }
   const uint8_t* record = &imageState.image[ChannelOffset(index)];
-  Put(kNumberColumn, row, NumberCell(index + 1, false));
-  Put(kSetColumn, row, NumberCell((record[kChSetIndex] >> kSetIndexShift) + 1, true));
+  Put(kNumberColumn, row, NumberCell(index + 1));
+  Put(kSetColumn, row, NumberCell((record[kChSetIndex] >> kSetIndexShift) + 1));
   Put(kLabelColumn, row, " " + LabelText(record[kChLabel]) + " ");
   for (int slot = 0; slot < 2; ++slot)
     Put(kSlotColumn[slot], row, FrequencyCell(imageState.frequencies[static_cast<size_t>(index)].slot[slot]));

@@ -311,13 +311,16 @@ void FlushDeferred() {
   ws.deferredFlag = false;
 }
 
+// A cell may lie in the side margins (text column -1 and w - 4): layouts
+// such as the channel list's put their outer cells there. The frame is
+// never written.
 void PutText(int column, int row, int width, std::string_view text) {
   Window* top = ws.top;
-  if (top == &ws.root || row < 0 || row > top->height - 4 || column < 0) return;
-  int columns = top->width - 4;
-  if (column >= columns) return;
+  if (top == &ws.root || row < 0 || row > top->height - 4) return;
+  int lastColumn = top->width - 4;  // the right margin
+  if (column < -1 || column > lastColumn) return;
   uint8_t* cell = FrameIn(top, Target()) + ((row + 2) * pc::kScreenCols + column + 2) * 2;
-  WriteCells(cell, width, columns - column, text, top->attribute);
+  WriteCells(cell, width, lastColumn - column + 1, text, top->attribute);
 }
 
 void PutTitle(int column, int width, std::string_view text) {

@@ -105,7 +105,9 @@ void WinWrite(Window* window, std::string_view text);
 void FlushDeferred();
 
 // Writes exactly width cells (the text, then blanks) at (column, row) of
-// the top window's text area, in its attribute; no control codes.
+// the top window's text area, in its attribute; no control codes. Cells
+// may reach into the side margins (column -1 and one past the last text
+// column), never into the frame.
 void PutText(int column, int row, int width, std::string_view text);
 
 // Writes width cells into the top window's title bar, column cells right of

@@ -129,5 +129,49 @@ TEST(EditorGoldenTest, TheTerminalShowsWhatVideoMemoryHolds) {
   program.End();
 }
 
+// The cells the layout puts on a window's last text column and right
+// margin show their whole text: slot 1 of the channel list ends in the
+// margin, and so does the unit beside a number being edited in groups 1
+// to 3 (and the entry's last cell in group 4). The shipped texts, so the
+// screens are the user's.
+TEST(EditorGoldenTest, CellsInTheMarginShowTheirWholeText) {
+  testing::ProgramTest program;
+  program.Begin();
+  ASSERT_TRUE(testing::CopyBuiltMessages(program.tree.bin + "KALTUNE.MSG"));
+  program.Run();
+  ASSERT_TRUE(ht::WaitForText("V2.08"));
+  ASSERT_TRUE(ht::WaitIdle());
+  auto steps = [](std::initializer_list<const char*> keys) {
+    for (const char* step : keys) {
+      if (step[0] == '"') Type(step + 1);
+      else Press(step);
+    }
+    return ht::WaitIdle();
+  };
+  auto matches = [](const char* name) {
+    std::string screen = testing::GoldenOfScreen(true);
+    return testing::MatchesGolden(name, screen) << screen;
+  };
+  // Group 4, field 60: both slots get 156.00625 (slot 1 was empty); on
+  // field 61 the entry's cells run to the margin.
+  ASSERT_TRUE(steps({"PgUp", "\"156.00625", "Enter"}));
+  EXPECT_TRUE(matches("edit_group4.screen"));
+  ASSERT_TRUE(steps({"F7"}));
+  EXPECT_NE(ht::ScreenRow(13).find("156.00625\xBA"), std::string::npos) << ht::ScreenDump();
+  EXPECT_TRUE(matches("channel_list.screen"));
+  // Group 0 field 5 (sec), group 1 field 28 (sec), group 2 field 37 (ms),
+  // group 3 field 59 (ms, reached from group 4 with Up).
+  ASSERT_TRUE(steps({"Esc", "PgDn", "Down", "Down", "Down", "Down"}));
+  EXPECT_TRUE(matches("edit_group0.screen"));
+  ASSERT_TRUE(steps({"PgDn", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}));
+  EXPECT_TRUE(matches("edit_group1.screen"));
+  ASSERT_TRUE(steps({"PgDn"}));
+  EXPECT_TRUE(matches("edit_group2.screen"));
+  ASSERT_TRUE(steps({"PgDn", "PgDn", "Up"}));
+  EXPECT_TRUE(matches("edit_group3.screen"));
+  Press("Alt-X");
+  program.End();
+}
+
 }  // namespace
 }  // namespace kaltune

@@ -38,12 +38,13 @@ class ChannelListTest : public testing::EditorTest {
     }
     LoadChannel(current);
   }
-  // Text row `row` of the channel window, from its own cells while it is
-  // hidden or from the screen while it is shown.
+  // Text row `row` of the channel window with both side margins (text
+  // column c at c + 1), from its own cells while it is hidden or from the
+  // screen while it is shown.
   std::string Row(int row) {
     Window* w = mainWindows.channel;
     std::string text;
-    for (int col = 0; col < w->width - 4; ++col) {
+    for (int col = -1; col <= w->width - 4; ++col) {
       if (w->shown)
         text += static_cast<char>(pc::testing::CharAt(10 + 2 + row + 1, 2 + col + 1));
       else
@@ -66,10 +67,10 @@ TEST_F(ChannelListTest, OpensWithTheCurrentChannelOnTheLastRow) {
   Script("{Esc}");
   ChannelList();
   EXPECT_EQ(channelListState.top, 14);
-  EXPECT_EQ(Row(0).substr(0, 13), "15 \xB3  1 \xB3 0- ") << Row(0);
-  EXPECT_EQ(Row(10).substr(0, 3), "25 ");
-  EXPECT_EQ(Row(10).substr(14, 10), " 174.00000");
-  EXPECT_EQ(Row(10).substr(25, 9), " 184.0000");  // the trailing digit is cut at the frame
+  EXPECT_EQ(Row(0).substr(0, 14), " 15 \xB3  1 \xB3 0- ") << Row(0);
+  EXPECT_EQ(Row(10).substr(0, 4), " 25 ");
+  EXPECT_EQ(Row(10).substr(15, 10), " 174.00000");
+  EXPECT_EQ(Row(10).substr(26, 10), " 184.00000");  // its last digit in the margin
   EXPECT_EQ(RowAttr(10), fieldAttr >> 8);
   EXPECT_EQ(RowAttr(9), listAttr >> 8);
   EXPECT_FALSE(browsing);
@@ -82,8 +83,8 @@ TEST_F(ChannelListTest, RowsPastTheLastChannelAreBlankAndUnsetFrequenciesNA) {
   imageState.frequencies[1].slot[1] = 0;
   Script("{Esc}");
   ChannelList();
-  EXPECT_EQ(Row(1).substr(25, 5), " N/A ");
-  EXPECT_EQ(testing::Trim(Row(2)), "   \xB3    \xB3    \xB3          \xB3");
+  EXPECT_EQ(Row(1).substr(26, 5), " N/A ");
+  EXPECT_EQ(testing::Trim(Row(2)), "    \xB3    \xB3    \xB3          \xB3");
 }
 
 TEST_F(ChannelListTest, AMoveHandsBackToTheEditorOnTheChannelUnderTheCursor) {
@@ -214,8 +215,8 @@ TEST_F(ChannelListTest, RenumberingLabelsTheChannelsInDecimalDigits) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(imageState.image[ChannelOffset(i) + kChLabel], expected[i]) << i;
   Script("{Esc}");
   ChannelList();
-  EXPECT_EQ(Row(0).substr(9, 4), " 01 ");
-  EXPECT_EQ(Row(9).substr(9, 4), " 10 ");
+  EXPECT_EQ(Row(0).substr(10, 4), " 01 ");
+  EXPECT_EQ(Row(9).substr(10, 4), " 10 ");
 
   Channels(100, 0);
   RenumberLabels();

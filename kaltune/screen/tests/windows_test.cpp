@@ -312,11 +312,21 @@ TEST_F(WindowsTest, PutTextFillsTheWidthInTheWindowAttribute) {
   EXPECT_EQ(TextAttr(w, 0, 2), 0x4E);
   EXPECT_EQ(TextAttr(w, 0, 5), 0x4E);
   EXPECT_EQ(TextAttr(w, 0, 6), 0x0A);
-  // Cut at the text area's edge, not written into the margin or frame.
+  // The side margins take a cell each; the frame none.
   PutText(8, 1, 10, "wxyz");
   EXPECT_EQ(TextRow(w, 1), "        wx");
-  EXPECT_EQ(CharAt(4, 13), ' ');
+  EXPECT_EQ(CharAt(4, 13), 'y');
+  EXPECT_EQ(AttrAt(4, 13), 0x4E);
   EXPECT_EQ(CharAt(4, 14), 0xBA);
+  PutText(-1, 2, 3, "mno");
+  EXPECT_EQ(CharAt(5, 1), 0xBA);
+  EXPECT_EQ(CharAt(5, 2), 'm');
+  EXPECT_EQ(TextRow(w, 2).substr(0, 2), "no");
+  PutText(-2, 2, 3, "pqr");  // would start on the frame
+  EXPECT_EQ(CharAt(5, 1), 0xBA);
+  EXPECT_EQ(CharAt(5, 2), 'm');
+  PutText(11, 2, 3, "stu");  // right of the margin: the frame
+  EXPECT_EQ(CharAt(5, 14), 0xBA);
   PutText(0, 3, 5, "past the last row");
   EXPECT_EQ(CharAt(6, 3), 0xCD);
 }
