@@ -1,5 +1,6 @@
 #include "kaltune/data/radio_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kaltune/data/field_marks.h"
@@ -24,12 +25,16 @@ int ImageLength() { return ChannelOffset(ChannelCount()); }
 
 static int SetIndexOf(const uint8_t* channel) { return channel[kChSetIndex] >> kSetIndexShift; }
 
+// Room for every set the count field can name, at the set length the
+// layout gives (18).
+constexpr size_t kScratchPoolBytes = kMaxSets * 18;
+
 // Builds the new pool in scratch; false when it would not fit. newIndex
 // gets each channel's set index in the new pool.
 static bool RebuildPool(int n, int channels, uint8_t* scratch, int* setsOut, uint8_t* newIndex) {
   const ImageLayout& layout = imageState.layout;
   int sets = 0;
-  int maxSets = kScratchPoolBytes / layout.setBytes;
+  int maxSets = std::min(kMaxSets, static_cast<int>(kScratchPoolBytes / std::max<int>(layout.setBytes, 1)));
   for (int i = 0; i < channels; ++i) {
     const uint8_t* candidate = i == n ? imageState.workSet.data()
                                       : &imageState.image[SetOffset(SetIndexOf(&imageState.image[ChannelOffset(i)]))];

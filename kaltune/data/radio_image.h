@@ -20,7 +20,7 @@ namespace kaltune {
 
 constexpr int kImageBytes = 8192;
 constexpr int kMaxChannels = 255;
-constexpr int kScratchPoolBytes = 1024;  // the set-pool rebuild's buffer: 56 sets
+constexpr int kMaxSets = 63;  // header byte 6 bits 0-5: every set the count can name
 
 // Header bytes the image code itself reads or writes.
 enum HeaderByte : int {
@@ -88,8 +88,8 @@ enum class StoreResult { ok, setPoolFull };
 // Commits the working copies as channel n and rebuilds the set pool with
 // identical sets stored once. The channel count stays the image's (the
 // working header's copy of it is brought into line). When the pool would
-// need more sets than the scratch buffer holds, nothing is changed and
-// setPoolFull is returned.
+// need more sets than the count field can name (a 64th), nothing is
+// changed and setPoolFull is returned.
 StoreResult StoreChannel(int n);
 // Fills the working copies from channel n.
 void LoadChannel(int n);

@@ -227,16 +227,16 @@ TEST_F(ChannelListTest, RenumberingLabelsTheChannelsInDecimalDigits) {
 // Opening the list stores the current channel; when its set would be a
 // 57th distinct one the user is told and the list stays shut.
 TEST_F(ChannelListTest, AChannelThatCannotBeStoredKeepsTheListShut) {
-  constexpr int kChannels = 57;
+  constexpr int kChannels = kMaxSets + 1;  // the last shares set 0
   imageState.image[kHdrChannelCount] = kChannels;
   imageState.workHeader[kHdrChannelCount] = kChannels;
   for (int i = 0; i < kChannels; ++i) {
     imageState.workSet.fill(0);
-    imageState.workSet[0] = static_cast<uint8_t>(i < 56 ? i : 0);
+    imageState.workSet[0] = static_cast<uint8_t>(i < kMaxSets ? i : 0);
     ASSERT_EQ(StoreChannel(i), StoreResult::ok) << i;
   }
-  LoadChannel(56);
-  imageState.workSet[0] = 200;
+  LoadChannel(kMaxSets);
+  imageState.workSet[0] = 200;  // a 64th distinct set
   std::array<uint8_t, kImageBytes> before = imageState.image;
   Script("{Enter}");  // for the notice
   ChannelList();

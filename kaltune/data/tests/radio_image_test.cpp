@@ -155,18 +155,32 @@ TEST_F(RadioImageTest, AStaleWorkingChannelCountChangesNeitherCountNorPool) {
   }
 }
 
-TEST_F(RadioImageTest, MoreThan56DistinctSetsChangesNothing) {
-  std::vector<std::array<uint8_t, 18>> sets(56);
-  for (int i = 0; i < 56; ++i) sets[i][0] = static_cast<uint8_t>(i);
-  std::array<uint8_t, 18> same = sets[0];
-  sets.push_back(same);  // 57 channels, 56 distinct sets: fits
-  BuildChannels(sets);
-  EXPECT_EQ(SetCount(), 56);
-  std::array<uint8_t, kImageBytes> before = imageState.image;
-  LoadChannel(56);
-  imageState.workSet[0] = 200;  // a 57th distinct set
-  EXPECT_EQ(StoreChannel(56), StoreResult::setPoolFull);
-  EXPECT_EQ(imageState.image, before);
+// The pool keeps every set the count field can name (63, as a device read
+// may bring); only a 64th distinct set is refused, and changes nothing.
+TEST_F(RadioImageTest, ThePoolHoldsSixtyThreeSetsAndRefusesASixtyFourth) {
+  for (int distinct : {57, 63}) {
+    SCOPED_TRACE(std::to_string(distinct) + " sets");
+    SetUp();
+    std::vector<std::array<uint8_t, 18>> sets(static_cast<size_t>(distinct));
+    for (int i = 0; i < distinct; ++i) sets[static_cast<size_t>(i)][0] = static_cast<uint8_t>(i);
+    sets.push_back(sets[0]);  // one channel more, sharing set 0
+    BuildChannels(sets);
+    ASSERT_EQ(SetCount(), distinct);
+    int last = distinct;  // the channel that shares set 0
+    // Storing the channels as they are keeps the image as it is.
+    std::array<uint8_t, kImageBytes> before = imageState.image;
+    LoadChannel(last);
+    EXPECT_EQ(StoreChannel(last), StoreResult::ok);
+    EXPECT_EQ(imageState.image, before);
+    imageState.workSet[0] = 200;  // a set of its own
+    if (distinct < kMaxSets) {
+      EXPECT_EQ(StoreChannel(last), StoreResult::ok);
+      EXPECT_EQ(SetCount(), distinct + 1);
+    } else {
+      EXPECT_EQ(StoreChannel(last), StoreResult::setPoolFull);
+      EXPECT_EQ(imageState.image, before);
+    }
+  }
 }
 
 TEST_F(RadioImageTest, CheckWordIsKermitWithTwoExclusions) {

@@ -210,21 +210,21 @@ TEST_F(CommandKeysTest, CommandsOfUnitsNotConnectedDoNothing) {
   EXPECT_EQ(exitMode, kRunning);
 }
 
-// Channel i gets a set of its own, up to the 56 sets the pool can hold.
+// Channel i gets a set of its own, up to the 63 sets the count field can
+// name; the last channel shares set 0.
 void FillSetPool() {
   NewImage();
-  constexpr int kChannels = 57;
+  constexpr int kChannels = kMaxSets + 1;
   imageState.workHeader[kHdrChannelCount] = kChannels;
   imageState.image[kHdrChannelCount] = kChannels;
   for (int i = 0; i < kChannels; ++i) {
     imageState.workSet.fill(0);
-    imageState.workSet[0] = static_cast<uint8_t>(i < 56 ? i : 0);
+    imageState.workSet[0] = static_cast<uint8_t>(i < kMaxSets ? i : 0);
     ASSERT_EQ(StoreChannel(i), StoreResult::ok) << i;
   }
-  ASSERT_EQ(SetCount(), 56);
-  LoadChannel(56);
-  imageState.currentChannel = 56;
-  imageState.workSet[0] = 200;  // would be the 57th set
+  ASSERT_EQ(SetCount(), kMaxSets);
+  LoadChannel(kMaxSets);
+  imageState.currentChannel = kMaxSets;
 }
 
 bool NoticeWindowHolds(std::string_view text) {
@@ -234,9 +234,21 @@ bool NoticeWindowHolds(std::string_view text) {
   return characters.find(text) != std::string::npos;
 }
 
+// A full pool is kept, saved, written, read over and printed as it is.
+TEST_F(CommandKeysTest, AFullPoolRunsEveryCommand) {
+  for (uint8_t key : {kKeyF2, kKeyF5, kKeyF6, kKeyF8}) {
+    FillSetPool();
+    calls.clear();
+    CommandKey(key);
+    EXPECT_FALSE(calls.empty()) << int(key);
+    EXPECT_FALSE(NoticeWindowHolds("Channel not stored: set pool full")) << int(key);
+  }
+}
+
 TEST_F(CommandKeysTest, AChannelThatDoesNotFitIsReportedAndTheCommandDoesNotRun) {
   for (uint8_t key : {kKeyF2, kKeyF5, kKeyF6, kKeyF8}) {
     FillSetPool();
+    imageState.workSet[0] = 200;  // would be the 64th set
     std::array<uint8_t, kImageBytes> before = imageState.image;
     calls.clear();
     ht::PushKey("Enter");  // for the notice
