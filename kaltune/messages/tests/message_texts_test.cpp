@@ -250,6 +250,52 @@ TEST_F(MessageTextsTest, NoticeTextsFitTheNoticeWindow) {
   EXPECT_LE(Lines(MessageText(108)).size(), 10u);
 }
 
+// The notices the program adds to the system's texts, each as it is put
+// together where it is shown: one Notice call a part (each cut to 120
+// characters), parts after the first appended to the open box, a file
+// name of up to 25 characters where one goes. Each must show whole in the
+// notice window: no part cut, no line past 46 columns, at most 10 rows.
+TEST_F(MessageTextsTest, TheProgramsOwnNoticesFitTheNoticeWindow) {
+  const std::string name(25, 'N');
+  auto text = [](int n) { return std::string(MessageText(n)); };
+  std::string loadFailed = text(60) + name + text(61);  // the first part of a load failure
+  struct Shown {
+    int message;
+    std::vector<std::string> parts;
+  };
+  const Shown shown[] = {
+      {112, {text(112)}},
+      {120, {loadFailed, text(120)}},
+      {121, {loadFailed, text(121)}},
+      {122, {loadFailed, text(122)}},
+      {123, {loadFailed, text(123)}},
+      {124, {loadFailed, text(124)}},
+      {125, {loadFailed, text(125)}},
+      {126, {text(126)}},
+      {127, {text(127) + name}},
+      {128, {text(128)}},
+  };
+  for (const Shown& s : shown) {
+    SCOPED_TRACE("message " + std::to_string(s.message));
+    EXPECT_FALSE(MessageText(s.message).empty());
+    std::string all;
+    for (const std::string& part : s.parts) {
+      EXPECT_LE(part.size(), 120u) << part;
+      all += part;
+    }
+    // What the window text puts on its rows: a clear (ESC "*") starts
+    // again, NUL filler shows nothing.
+    size_t clear = all.rfind("\x1b*");
+    if (clear != std::string::npos) all.erase(0, clear + 2);
+    std::string visible;
+    for (char c : all)
+      if (c != kNul) visible += c;
+    std::vector<std::string> lines = Lines(visible);
+    EXPECT_LE(lines.size(), 10u);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 46u) << line;
+  }
+}
+
 // The report template leaves room for a value at position 32 and beyond.
 TEST_F(MessageTextsTest, ReportTemplateAndHeadings) {
   std::string_view line = MessageText(249);
