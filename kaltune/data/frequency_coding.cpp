@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kOffBandMessage = 131;
 constexpr int kBandChangeMessage = 132;
-constexpr int kQuestionHelpLine = 86;
+constexpr int kBandQuestionHelpLine = 94;  // Y, N or Esc
 constexpr int kFieldColumn = 24;
 constexpr int kFrequencyWidth = 9;
 constexpr uint8_t kStepChoiceShift = 6;
@@ -360,7 +360,7 @@ bool AskBandChange() {
     Display(noticeWindow);
   }
   PushCursor(true);
-  PushHelp(kQuestionHelpLine, kQuestionHelpLine);
+  PushHelp(kBandQuestionHelpLine, kBandQuestionHelpLine);
   uint8_t key = 0;
   do {
     key = GetKey();
