@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kaltune/config/config.h"
+#include "kaltune/data/parameter_editor.h"
 #include "kaltune/messages/help_line.h"
 #include "kaltune/messages/messages.h"
 #include "kaltune/screen/entry.h"
@@ -374,6 +375,7 @@ bool AskBandChange() {
 void ChangeBand(int b) {
   for (FrequencyPair& pair : imageState.frequencies) pair = FrequencyPair{{0, 0}};
   imageState.workHeader[kHdrFlags19] = 0;
+  RequestRedraw();  // byte 19 holds the options of seven fields
   SelectBand(b);
   const BandRecord* band = BandRow(b);
   for (int32_t& f : imageState.workPair.slot) {

@@ -1,5 +1,6 @@
 #include "kaltune/shell/command_keys.h"
 
+#include "kaltune/data/parameter_editor.h"
 #include "kaltune/data/radio_image.h"
 #include "kaltune/screen/keyboard.h"
 #include "kaltune/screen/notice.h"
@@ -82,8 +83,12 @@ void RunFunctionKey(uint8_t key) {
       else NewImage();
       break;
     case kKeyF5:
-      if (markingMode) SetAllMarks(false);
-      else StoreRunReload(shellHooks.writeToDevice);
+      if (markingMode) {
+        SetAllMarks(false);
+      } else {
+        StoreRunReload(shellHooks.writeToDevice);
+        RequestRedraw();  // a write stamps today's date into the header
+      }
       break;
     case kKeyF6:
       if (markingMode) {

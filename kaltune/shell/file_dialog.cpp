@@ -4,6 +4,7 @@
 
 #include "kaltune/config/config.h"
 #include "kaltune/data/frequency_coding.h"
+#include "kaltune/data/parameter_editor.h"
 #include "kaltune/messages/help_line.h"
 #include "kaltune/messages/messages.h"
 #include "kaltune/screen/entry.h"
@@ -113,6 +114,9 @@ bool FileDialog(bool load) {
 
 void LoadCommand() {
   if (!StoreCurrentChannel()) return;
+  // Loaded or not, the editor goes on at channel 1 with the working copies
+  // taken afresh: the screen must show them.
+  RequestRedraw();
   bool packed = PackFrequencies(0) == kPackOk;
   bool loaded = FileDialog(true);
   if (packed || loaded) {

@@ -97,5 +97,45 @@ TEST_F(DataFileProgramTest, PickerChoosesTheFileToLoad) {
   Press("Alt-X");
 }
 
+// Group 4 stands at (43, 12): its title's channel number at screen row
+// 13, columns 76-78; the label (text row 8, column 24) at row 23.
+std::string ChannelInTitle() { return ht::ScreenRow(13).substr(75, 3); }
+std::string LabelShown() { return ht::ScreenRow(23).substr(69, 2); }
+
+// An F3 that loads nothing still takes the editor back to channel 1: the
+// screen shows channel 1, so that what is typed next lands where it shows.
+TEST_F(DataFileProgramTest, AnF3ThatLoadsNothingShowsChannelOne) {
+  testing::WriteBytes(program_.tree.work + "RADIO7.DAT", testing::ReadBytes(Fixture()));
+  program_.Run();
+  ASSERT_TRUE(program_.WaitForMainScreen());
+  Press("F3");
+  ASSERT_TRUE(ht::WaitForText("File name"));
+  Type("RADIO7.DAT");
+  Press("Enter");
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_EQ(LabelShown(), "D8") << "channel 1 of the file";
+  struct Case {
+    const char* how;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"cancelled", {"F3", "Esc"}},
+      {"a file that is not there", {"F3", "\"NONE.DAT", "Enter", "Enter"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* key : {"F7", "Down", "Enter"}) Press(key);
+    ASSERT_TRUE(ht::WaitIdle());
+    ASSERT_EQ(ChannelInTitle(), "  2") << c.how << "\n" << ht::ScreenDump();
+    ASSERT_EQ(LabelShown(), " D") << c.how;
+    for (const std::string& key : c.keys) {
+      if (key[0] == '"') Type(key.substr(1));
+      else Press(key.c_str());
+    }
+    ASSERT_TRUE(ht::WaitIdle());
+    EXPECT_EQ(ChannelInTitle(), "  1") << c.how << "\n" << ht::ScreenDump();
+    EXPECT_EQ(LabelShown(), "D8") << c.how;
+  }
+  Press("Alt-X");
+}
+
 }  // namespace
 }  // namespace kaltune

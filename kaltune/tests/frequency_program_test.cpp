@@ -109,5 +109,29 @@ TEST_F(FrequencyProgramTest, AFrequencyInAnotherBandAsksFirst) {
   EXPECT_EQ(SlotShown(1), " 80.00000") << "slot 1 of the old band takes the new frequency";
 }
 
+// Field 25 (header byte 19 bit 1) in group 1 at (41, 2): text row 6 is
+// screen row 11, value column 25 screen column 69.
+std::string Field25Shown() { return ht::ScreenRow(11).substr(68, 3); }
+
+// The question says which keys answer it, and a yes clears header byte
+// 19 under the screen: the options it holds show their new values.
+TEST_F(FrequencyProgramTest, TheBandQuestionNamesItsKeysAndAYesShowsTheClearedOptions) {
+  Type("156");
+  Press("Enter");
+  for (const char* key : {"PgDn", "PgDn", "Down", "Down", "Down", "Down", "Down", "Down", "Right", "Down"}) Press(key);
+  ASSERT_TRUE(ht::WaitIdle());
+  ASSERT_EQ(Field25Shown(), "On ") << ht::ScreenDump();
+  for (const char* key : {"PgDn", "PgDn", "PgDn"}) Press(key);  // field 61
+  Type("440");
+  Press("Enter");
+  ASSERT_TRUE(ht::WaitForText(question_)) << ht::ScreenDump();
+  EXPECT_EQ(ht::ScreenRow(25).substr(0, 17), "Y Change the band");
+  Type("y");
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_EQ(SlotShown(1), "440.00000");
+  EXPECT_EQ(SlotShown(0), "440.00000") << "slot 0 of the old band takes the new frequency";
+  EXPECT_EQ(Field25Shown(), "Off") << ht::ScreenDump();
+}
+
 }  // namespace
 }  // namespace kaltune

@@ -181,6 +181,17 @@ TEST_F(CommandKeysTest, DeviceCommandsReloadTheWorkingCopies) {
   EXPECT_EQ(imageState.workChannel[kChLabel], 0x42);
 }
 
+// A write stamps today's date into the header: the editor redraws, so
+// the date field shows the date the working header now holds.
+TEST_F(CommandKeysTest, AWriteShowsTheDateItStamped) {
+  NewImage();
+  imageState.redrawAllFields = false;
+  shellHooks.writeToDevice = [] { StampDate(); };
+  CommandKey(kKeyF5);
+  EXPECT_NE(imageState.workHeader[kHdrDateStamp] | imageState.workHeader[kHdrDateStamp + 1], 0);
+  EXPECT_TRUE(imageState.redrawAllFields);
+}
+
 // A device whose memory holds no channels (a blank radio): its header is
 // what the editor shows and what a later save writes, not the last one.
 TEST_F(CommandKeysTest, AReadWithoutChannelsStillTakesTheReadHeader) {
