@@ -6,6 +6,8 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "pc/clock.h"
@@ -120,15 +122,33 @@ static void UpdateIrq(const Uart& u, int index) {
 
 // Line settings go to the host only while DLAB is clear: between the two
 // halves of a divisor write the rate is meaningless.
+// A device whose chip cannot make the rate would deliver garbage: it is
+// closed, and says so, until the program sets the port up again.
+static void RefuseRate(Uart& u, uint32_t asked, uint32_t got) {
+  host::CloseSerialDevice(&u.device);
+  u.txWaiting = false;
+  u.reason = SerialError::rateOff;
+  u.osError = 0;
+  char percent[16];
+  snprintf(percent, sizeof percent, "%.1f", 100.0 * std::fabs(double(got) - double(asked)) / asked);
+  u.error = "Serial device " + u.path + " cannot run at " + std::to_string(asked) + " baud: its driver set " +
+            std::to_string(got) + " baud, " + percent +
+            " % off (a link needs 2 % at most). Use an adapter whose chip makes this rate.";
+  u.triedEpoch = u.dlabEpoch;
+}
+
 static void ApplyLine(Uart& u) {
   if (!IsOpen(u) || (u.lcr & kLcrDlab)) return;
   uint8_t format = u.lcr & kLcrFormatMask;
   if (u.lineApplied && u.appliedDivisor == u.divisor && u.appliedFormat == format) return;
-  host::SetSerialLine(&u.device, LineOf(u.divisor, format));
+  host::SerialLine line = LineOf(u.divisor, format);
+  uint32_t got = 0;
+  host::SerialLineResult result = host::SetSerialLine(&u.device, line, &got);
   // Also when the driver refused: asking again on every write would not help.
   u.lineApplied = true;
   u.appliedDivisor = u.divisor;
   u.appliedFormat = format;
+  if (result == host::SerialLineResult::rateOff) RefuseRate(u, line.baud, got);
 }
 
 static void ApplyBreak(Uart& u) {
@@ -170,10 +190,10 @@ static bool Open(Uart& u, int index) {
   u.lineApplied = false;
   u.modemApplied = false;
   u.txWaiting = false;
-  ApplyLine(u);
+  ApplyLine(u);  // may refuse the device (a rate its chip cannot make)
   ApplyBreak(u);
   ApplyModem(u);
-  return true;
+  return IsOpen(u);
 }
 
 // The other end went away: close, and say so until the program sets the

@@ -126,6 +126,7 @@ enum class SerialError : uint8_t {
   inUse,         // another program holds it
   notSerial,     // the path is not a serial device
   hungUp,        // it went away while open (adapter pulled, peer closed)
+  rateOff,       // its driver cannot make the baud rate asked (more than 2 % off)
   failed,        // any other reason
 };
 

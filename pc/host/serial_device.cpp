@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace pc::host {
 
@@ -44,6 +46,26 @@ static uint64_t MonotonicUs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+// A rate within this many per mille of the one asked still frames bytes
+// right: a frame of 11 or 12 bits shifts by half a bit at about 4 %, and
+// the far end's error counts too.
+constexpr uint32_t kRateTolerancePerMille = 20;
+// What an FTDI chip's latency timer is set to for short replies.
+constexpr int kLowLatencyTimerMs = 1;
+
+static struct {
+  std::string sysfsRoot = "/sys";
+  uint32_t (*rateFilter)(uint32_t) = nullptr;
+} hostSerial;
+
+void SetSerialSysfsRoot(const std::string& root) { hostSerial.sysfsRoot = root.empty() ? "/sys" : root; }
+void SetSerialRateFilterForTests(uint32_t (*filter)(uint32_t)) { hostSerial.rateFilter = filter; }
+
+bool RateCloseEnough(uint32_t asked, uint32_t got) {
+  uint64_t diff = asked > got ? asked - got : got - asked;
+  return diff * 1000 <= static_cast<uint64_t>(asked) * kRateTolerancePerMille;
 }
 
 
@@ -159,6 +181,92 @@ static SerialError OpenFailure(int osError, const std::string& path, const std::
   }
 }
 
+// ---- low latency -----------------------------------------------------
+
+// The device's latency_timer in sysfs, for the tty the path resolves to.
+static std::string LatencyTimerPath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(path, ec);
+  if (ec) return "";
+  return hostSerial.sysfsRoot + "/class/tty/" + real.filename().string() + "/device/latency_timer";
+}
+
+static bool ReadNumberFile(const std::string& path, int* value) {
+  FILE* file = fopen(path.c_str(), "re");
+  if (!file) return false;
+  bool ok = fscanf(file, "%d", value) == 1;
+  fclose(file);
+  return ok;
+}
+
+// 0 or the errno of the failure.
+static int WriteNumberFile(const std::string& path, int value) {
+  FILE* file = fopen(path.c_str(), "we");
+  if (!file) return errno;
+  int failed = fprintf(file, "%d\n", value) < 0 ? errno : 0;
+  if (fclose(file) != 0 && !failed) failed = errno;
+  return failed;
+}
+
+// Replies of a few bytes otherwise wait in a USB adapter: ask for them at
+// once where the driver allows, and say what came of it.
+static void AskLowLatency(SerialDevice* device, int fd, std::string* note) {
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) != 0) {
+    *note = std::string("no low-latency flag (") + strerror(errno) + ")";
+  } else if (serial.flags & ASYNC_LOW_LATENCY) {
+    *note = "low-latency flag already on";
+  } else {
+    serial.flags |= ASYNC_LOW_LATENCY;
+    serial_struct check{};
+    if (ioctl(fd, TIOCSSERIAL, &serial) == 0 && ioctl(fd, TIOCGSERIAL, &check) == 0 &&
+        (check.flags & ASYNC_LOW_LATENCY)) {
+      device->setLowLatencyFlag = true;
+      *note = "low-latency flag set";
+    } else {
+      *note = std::string("low-latency flag refused (") + strerror(errno) + ")";
+    }
+  }
+  // Some drivers take the flag and still hold replies by their timer, so
+  // the timer is looked at either way.
+  std::string timer = LatencyTimerPath(device->path);
+  int before = 0;
+  if (timer.empty() || !ReadNumberFile(timer, &before)) {
+    *note += "; no latency_timer";
+    return;
+  }
+  if (before <= kLowLatencyTimerMs) {
+    *note += "; latency_timer " + std::to_string(before) + " ms";
+    return;
+  }
+  if (int failed = WriteNumberFile(timer, kLowLatencyTimerMs)) {
+    *note += "; latency_timer " + std::to_string(before) + " ms, not writable (" + strerror(failed) + ")";
+    return;
+  }
+  device->latencyTimerPath = timer;
+  device->savedLatencyTimer = before;
+  *note += "; latency_timer " + std::to_string(before) + " -> " + std::to_string(kLowLatencyTimerMs) + " ms";
+}
+
+static void GiveLowLatencyBack(SerialDevice* device, std::string* note) {
+  if (device->setLowLatencyFlag) {
+    serial_struct serial{};
+    if (!device->hungUp && ioctl(device->fd, TIOCGSERIAL, &serial) == 0) {
+      serial.flags &= ~ASYNC_LOW_LATENCY;
+      ioctl(device->fd, TIOCSSERIAL, &serial);
+      *note += "; low-latency flag cleared";
+    }
+    device->setLowLatencyFlag = false;
+  }
+  if (!device->latencyTimerPath.empty()) {
+    // The adapter may be gone with its sysfs entry: nothing to give back then.
+    if (WriteNumberFile(device->latencyTimerPath, device->savedLatencyTimer) == 0)
+      *note += "; latency_timer back to " + std::to_string(device->savedLatencyTimer) + " ms";
+    device->latencyTimerPath.clear();
+    device->savedLatencyTimer = -1;
+  }
+}
+
 SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, const std::string& label,
                              std::string* error, int* osError) {
   CloseSerialDevice(device);
@@ -213,22 +321,21 @@ SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, cons
     *error = "Cannot set up serial device " + path + " (" + strerror(*osError) + ").";
     return SerialError::failed;
   }
-  // USB adapters otherwise hold back short replies (16 ms on some); not
-  // every driver has the flag, which is fine.
-  serial_struct serial{};
-  if (ioctl(fd, TIOCGSERIAL, &serial) == 0) {
-    serial.flags |= ASYNC_LOW_LATENCY;
-    ioctl(fd, TIOCSSERIAL, &serial);
-  }
+  std::string latency;
+  AskLowLatency(device, fd, &latency);
   ioctl(fd, TCFLSH, TCIOFLUSH);  // nothing left over from an earlier user
 
   device->fd = fd;
   TraceEvent(*device, "open " + path);
+  TraceEvent(*device, latency);
   return SerialError::none;
 }
 
 void CloseSerialDevice(SerialDevice* device) {
   if (device->fd < 0) return;
+  std::string givenBack;
+  GiveLowLatencyBack(device, &givenBack);
+  if (!givenBack.empty()) TraceEvent(*device, "low latency given back:" + givenBack.substr(1));
   if (!device->hungUp) {
     if (device->breakOn) ioctl(device->fd, TIOCCBRK);
     if (device->haveSavedTermios) {
@@ -265,10 +372,11 @@ uint32_t SerialControlFlags(const SerialLine& line) {
   return flags;
 }
 
-bool SetSerialLine(SerialDevice* device, const SerialLine& line) {
-  if (device->fd < 0) return false;
+SerialLineResult SetSerialLine(SerialDevice* device, const SerialLine& line, uint32_t* actualBaud) {
+  if (actualBaud) *actualBaud = 0;
+  if (device->fd < 0) return SerialLineResult::refused;
   termios2 settings{};
-  if (ioctl(device->fd, TCGETS2, &settings) != 0) return false;
+  if (ioctl(device->fd, TCGETS2, &settings) != 0) return SerialLineResult::refused;
   settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CBAUD | (CBAUD << IBSHIFT));
   settings.c_cflag |= SerialControlFlags(line);
   settings.c_ospeed = line.baud;
@@ -277,18 +385,19 @@ bool SetSerialLine(SerialDevice* device, const SerialLine& line) {
   snprintf(text, sizeof text, "line %u %u-%c-%u", line.baud, line.dataBits, line.parity, line.stopBits);
   if (ioctl(device->fd, TCSETS2, &settings) != 0) {
     TraceEvent(*device, std::string(text) + " refused (" + strerror(errno) + ")");
-    return false;
+    return SerialLineResult::refused;
   }
   unsigned bits = 1u + line.dataBits + (line.parity == 'N' ? 0u : 1u) + line.stopBits;
   device->charUs = static_cast<uint32_t>((bits * 1000000ull + line.baud - 1) / (line.baud ? line.baud : 1));
+  // Drivers round to the nearest rate their chip can make, some far off.
   termios2 actual{};
-  std::string note;
-  // Drivers round to the nearest rate they can make; say so when it is off.
-  if (ioctl(device->fd, TCGETS2, &actual) == 0 && actual.c_ospeed != line.baud) {
-    note = " (driver set " + std::to_string(actual.c_ospeed) + ")";
-  }
-  TraceEvent(*device, text + note);
-  return true;
+  uint32_t got = ioctl(device->fd, TCGETS2, &actual) == 0 ? actual.c_ospeed : line.baud;
+  if (hostSerial.rateFilter) got = hostSerial.rateFilter(line.baud);
+  if (actualBaud) *actualBaud = got;
+  std::string note = got != line.baud ? " (driver set " + std::to_string(got) + ")" : "";
+  bool close = RateCloseEnough(line.baud, got);
+  TraceEvent(*device, text + note + (close ? "" : ": more than 2 % off, refused"));
+  return close ? SerialLineResult::set : SerialLineResult::rateOff;
 }
 
 void SetSerialBreak(SerialDevice* device, bool on) {

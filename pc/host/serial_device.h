@@ -11,6 +11,14 @@
 //     until the bytes sent during it have had time to go out (a few
 //     character times).
 //   - Any baud rate works (termios2 with BOTHER): 7200 is as good as 9600.
+//     The rate the driver really set is read back; one more than 2 % off
+//     the rate asked (a USB chip that cannot make it) is refused
+//     (SerialLineResult::rateOff) with the rate it got.
+//   - On open a device is put in low-latency mode where its driver allows
+//     (ASYNC_LOW_LATENCY; a sysfs latency_timer above 1 ms is set to 1 ms
+//     when writable, for the FTDI adapters that hold replies 16 ms), and
+//     given its setting back at close. A refusal is not an error; the
+//     trace says what was done.
 //   - A device whose other end went away (the adapter was pulled, the
 //     simulator closed its pseudo-terminal) reports hangup; the caller
 //     closes it.
@@ -50,6 +58,9 @@ struct SerialDevice {
   uint32_t charUs = 1528;   // time of one character on the line (7200 baud, 8-N-1 + start)
   bool haveSavedTermios = false;
   uint8_t savedTermios[64] = {};  // the device's settings before we opened it
+  bool setLowLatencyFlag = false;   // ASYNC_LOW_LATENCY was off and we set it
+  std::string latencyTimerPath;     // sysfs latency_timer we lowered, empty if none
+  int savedLatencyTimer = -1;       // its value before, in ms
 };
 
 // Opens path. On failure *error says what happened, for the user.
@@ -58,9 +69,25 @@ SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, cons
 // Restores the device's former settings and closes it. Safe when not open.
 void CloseSerialDevice(SerialDevice* device);
 
-// Baud rate and frame format. False when the driver refused (the old
-// settings then stay).
-bool SetSerialLine(SerialDevice* device, const SerialLine& line);
+enum class SerialLineResult {
+  set,
+  refused,  // the driver refused; the old settings stay
+  rateOff,  // set, but the driver's rate (*actualBaud) is more than 2 % off
+};
+// Baud rate and frame format. *actualBaud (may be null) gets the rate the
+// driver reports it set.
+SerialLineResult SetSerialLine(SerialDevice* device, const SerialLine& line, uint32_t* actualBaud = nullptr);
+
+// True when a line at got baud talks to one at asked: within 2 %, what an
+// asynchronous frame of 11 or 12 bits tolerates on both sides together.
+bool RateCloseEnough(uint32_t asked, uint32_t got);
+
+// Where sysfs is (for each device's latency_timer); tests give a tree of
+// their own. "" restores /sys.
+void SetSerialSysfsRoot(const std::string& root);
+// For tests of a driver that rounds rates: got = filter(asked) stands for
+// what the driver reports. nullptr: the driver's own answer.
+void SetSerialRateFilterForTests(uint32_t (*filter)(uint32_t asked));
 void SetSerialBreak(SerialDevice* device, bool on);
 // DTR and RTS; a pseudo-terminal has no modem lines, which is not an error.
 void SetSerialModemLines(SerialDevice* device, bool dtr, bool rts);

@@ -280,6 +280,99 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+TEST(SerialDevice, RatesWithinTwoPercentAreCloseEnough) {
+  struct Case {
+    uint32_t asked, got;
+    bool close;
+  } cases[] = {
+      {7200, 7200, true}, {7200, 7344, true}, {7200, 7345, false}, {7200, 7056, true},
+      {7200, 7055, false}, {1200, 1176, true}, {7200, 6857, false}, {7200, 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::host::RateCloseEnough(c.asked, c.got), c.close) << c.asked << " " << c.got;
+}
+
+// The port's latency_timer in a sysfs tree of the test's own, as an FTDI
+// adapter has it: lowered to 1 ms while the port is open, given back at
+// close; without one the port opens all the same. The trace says which.
+TEST_F(SerialMachineTest, LowLatencyIsAskedForAndGivenBack) {
+  ASSERT_TRUE(OpenPty(&pty));
+  std::string tracePath = dir + "/trace.txt";
+  setenv("SERIAL_TRACE", tracePath.c_str(), 1);
+  setenv("COM1", pty.slave.c_str(), 1);
+  std::string sys = dir + "/sys";
+  std::string timer = sys + "/class/tty/" + fs::path(pty.slave).filename().string() + "/device/latency_timer";
+  struct Case {
+    bool hasTimer;
+    const char* whileOpen;  // in the trace
+    const char* atClose;
+  } cases[] = {
+      {true, "latency_timer 16 -> 1 ms", "latency_timer back to 16 ms"},
+      {false, "no latency_timer", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.whileOpen);
+    fs::remove_all(sys);
+    fs::remove(tracePath);
+    if (c.hasTimer) {
+      fs::create_directories(fs::path(timer).parent_path());
+      std::ofstream(timer) << "16\n";
+    }
+    pc::host::SetSerialSysfsRoot(sys);
+    pc::testing::StartHeadless();
+    ASSERT_EQ(pc::BiosSerialInit(0, 0xE3) & 0x8000, 0) << pc::SerialState(1).error;
+    if (c.hasTimer) {
+      EXPECT_EQ(ReadFile(timer), "1\n");
+    }
+    pc::testing::StopHeadless();
+    pc::host::SetSerialSysfsRoot("");
+    if (c.hasTimer) {
+      EXPECT_EQ(ReadFile(timer), "16\n");
+    }
+    std::string trace = ReadFile(tracePath);
+    // A pseudo-terminal has no serial flags to set.
+    EXPECT_TRUE(Contains(trace, "COM1 no low-latency flag (")) << trace;
+    EXPECT_TRUE(Contains(trace, c.whileOpen)) << trace;
+    EXPECT_EQ(Contains(trace, "low latency given back"), c.atClose != nullptr) << trace;
+    if (c.atClose) {
+      EXPECT_TRUE(Contains(trace, c.atClose)) << trace;
+    }
+  }
+}
+
+uint32_t FarOff(uint32_t asked) { return asked == 7200 ? 7500 : asked; }
+uint32_t NearEnough(uint32_t asked) { return asked == 7200 ? 7143 : asked; }
+
+// A chip that cannot make 7200 baud: the port does not carry garbage but
+// says which device got which rate, and is tried again at the next set-up.
+TEST_F(SerialMachineTest, ARateTheDriverCannotMakeIsRefusedWithTheRateItGot) {
+  ASSERT_TRUE(OpenPty(&pty));
+  setenv("COM1", pty.slave.c_str(), 1);
+  pc::testing::StartHeadless();
+  auto setUp7200 = [] {
+    pc::OutPort(kBase + pc::kUartLcr, 0x83);
+    pc::OutPort(kBase + pc::kUartData, 16);
+    pc::OutPort(kBase + pc::kUartIer, 0);
+    pc::OutPort(kBase + pc::kUartLcr, 0x03);
+  };
+  pc::host::SetSerialRateFilterForTests(FarOff);
+  setUp7200();
+  pc::SerialPortState state = pc::SerialState(1);
+  EXPECT_FALSE(state.open);
+  EXPECT_EQ(state.reason, SerialError::rateOff);
+  EXPECT_TRUE(Contains(state.error, pty.slave + " cannot run at 7200 baud: its driver set 7500 baud, 4.2 % off"))
+      << state.error;
+  pc::OutPort(kBase + pc::kUartData, 0x41);
+  EXPECT_TRUE(ReadPeer(pty.master, 1, 50).empty());
+
+  pc::host::SetSerialRateFilterForTests(NearEnough);
+  setUp7200();
+  pc::host::SetSerialRateFilterForTests(nullptr);
+  EXPECT_TRUE(pc::SerialState(1).open) << pc::SerialState(1).error;
+  pc::OutPort(kBase + pc::kUartData, 0x42);
+  EXPECT_EQ(ReadPeer(pty.master, 1, 500), std::vector<uint8_t>{0x42});
+}
+
+
 int CountOf(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
