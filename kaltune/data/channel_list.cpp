@@ -132,7 +132,8 @@ bool OpenList() {
 
 void ChannelList() {
   ChannelListState& list = channelListState;
-  if (ChannelCount() == 0) return;  // nothing to list (a blank radio's data)
+  // Data without channels (a blank radio's) get their first one here.
+  if (!browsing) AddFirstChannel();
   if (!browsing && !OpenList()) return;
   Display(mainWindows.channel);  // ends the editor's selection while browsing
   list.cursor = imageState.currentChannel;

@@ -91,11 +91,33 @@ void StartRedrawPass() {
   editing = false;
 }
 
+// Without a channel there is no current channel nor its parameter set:
+// their fields show nothing and take no input (it would be dropped at the
+// next store); the help line says why and which key adds a channel.
+bool HasNoChannel(int field) { return field >= kFirstSetField && ChannelCount() == 0; }
+
+void NoChannelField(int field) {
+  int column = fieldGroups[static_cast<size_t>(GroupOf(field))].valueColumn;
+  PutText(column, RowOf(field), TopWindow()->width - 3 - column, "");  // up to the margin
+  if (field == kFirstSetField || field == kFirstSetCodeField)
+    PutTitle(kSetNumberTitleColumn, kTitleNumberWidth, "");
+  else if (field == kFirstChannelField)
+    PutTitle(kChannelNumberTitleColumn, kTitleNumberWidth, "");
+  if (!editing) return;
+  PushHelp(kNoChannelHelpLine, kNoChannelHelpLine);
+  lastKey = GetKey();
+  PopHelp();
+}
+
 void ShowField(int field) {
   SetHelpTopic(kFirstFieldHelp + field);
   MakeOutputWindow(field);
   Window* window = TopWindow();
   window->attribute = IsMarked(field) ? setupAttr : listAttr;
+  if (HasNoChannel(field)) {
+    NoChannelField(field);
+    return;
+  }
   WriteTitleNumber(field);
   RunField(field);
 }

@@ -24,6 +24,7 @@ namespace kaltune {
 // Help lines of the editor and of marking mode.
 constexpr int kEditorHelpFirstLine = 80, kEditorHelpLastLine = 81;
 constexpr int kMarkingHelpLine = 91;
+constexpr int kNoChannelHelpLine = 87;  // on a set or channel field of data without channels
 
 struct EditorState {
   int currentField = 0;

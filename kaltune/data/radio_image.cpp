@@ -102,6 +102,32 @@ void LoadChannel(int n) {
   imageState.setShown = static_cast<uint16_t>(set + 1);
 }
 
+void EmptyChannel(uint8_t* record) {
+  memset(record, 0, imageState.layout.channelBytes);
+  record[kChOffset0High] = 0x0F;
+  record[kChOffset1High] = 0x0F;
+  record[kChOffset0Low] = 0xFF;
+  record[kChOffset1Low] = 0xFF;
+  record[kChToneA] = 0x00;
+  record[kChTones] = 0xC3;  // tone indexes A and B both 3: off
+}
+
+void AddFirstChannel() {
+  if (ChannelCount() != 0) return;
+  const ImageLayout& layout = imageState.layout;
+  if (SetCount() > 0) memcpy(imageState.workSet.data(), &imageState.image[SetOffset(0)], layout.setBytes);
+  else imageState.workSet.fill(0);
+  EmptyChannel(imageState.workChannel.data());
+  imageState.image[kHdrChannelCount] = 1;
+  imageState.workHeader[kHdrChannelCount] = 1;
+  memcpy(&imageState.image[ChannelOffset(0)], imageState.workChannel.data(), layout.channelBytes);
+  imageState.frequencies[0] = FrequencyPair{{0, 0}};
+  imageState.workPair = FrequencyPair{{0, 0}};
+  imageState.currentChannel = 0;
+  imageState.channelShown = 1;
+  imageState.setShown = 1;
+}
+
 void NewImage() {
   FillMarks(true);
   imageState.workHeader.fill(0);
@@ -117,12 +143,7 @@ void NewImage() {
   imageState.workHeader[kHdrBaseSlot1] = 0x80;
   imageState.workHeader[kHdrBaseSlot0] = 0x80;
 
-  imageState.workChannel[kChOffset0High] = 0x0F;
-  imageState.workChannel[kChOffset1High] = 0x0F;
-  imageState.workChannel[kChOffset0Low] = 0xFF;
-  imageState.workChannel[kChOffset1Low] = 0xFF;
-  imageState.workChannel[kChToneA] = 0x00;
-  imageState.workChannel[kChTones] = 0xC3;  // tone indexes A and B both 3: off
+  EmptyChannel(imageState.workChannel.data());
 
   imageState.currentChannel = 0;
   imageState.channelShown = 1;

@@ -95,6 +95,13 @@ StoreResult StoreChannel(int n);
 void LoadChannel(int n);
 // Working header := the image's header (the first step of LoadChannel).
 void LoadWorkingHeader();
+// The channel a new image starts with: set 0, label 00, both offsets
+// unset, both tones off.
+void EmptyChannel(uint8_t* record);
+// An image without channels gets one (the empty channel, on pool set 0,
+// or on an empty set when the pool has none) and it becomes the current
+// channel, its working copies filled. Nothing happens when there is one.
+void AddFirstChannel();
 // Empty data: one channel, one set, both offsets unset, tones off; band 1
 // (or the table's last band) in force but no band current; every field of
 // the editor marked and a redraw of all fields asked for.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kaltune/config/config.h"
+#include "kaltune/data/radio_image.h"
 #include "kaltune/shell/tests/shell_fixture.h"
 #include "kaltune/tests/program_fixture.h"
 
@@ -37,6 +38,7 @@ class DataFileProgramTest : public ::testing::Test {
     std::map<int, std::string> texts = testing::ProgramTexts();
     texts[350] = "66000000;88000000;10700000;20000;12500;25000";
     texts[351] = "136000000;174000000;21400000;6250;5000;6250";
+    texts[87] = "No channel here";
     testing::WriteShortMessages(program_.tree.bin + "KALTUNE.MSG", texts);
   }
   void TearDown() override { program_.End(); }
@@ -134,6 +136,59 @@ TEST_F(DataFileProgramTest, AnF3ThatLoadsNothingShowsChannelOne) {
     EXPECT_EQ(ChannelInTitle(), "  1") << c.how << "\n" << ht::ScreenDump();
     EXPECT_EQ(LabelShown(), "D8") << c.how;
   }
+  Press("Alt-X");
+}
+
+// Group 4, field 60 or 61 (slot 0 or 1): value column 24 of text row r is
+// screen column 70, row 15 + r.
+std::string SlotShown(int slot) { return ht::ScreenRow(15 + slot).substr(69, 9); }
+
+// Data without channels, as a blank radio's memory gives: the channel
+// fields show nothing and take nothing (a store would drop it), the help
+// line says why; F7 adds the first channel, which then takes the entry
+// and is saved.
+TEST_F(DataFileProgramTest, DataWithoutChannelsTakeNoChannelInputUntilF7AddsOne) {
+  std::vector<uint8_t> image(28 + 18 + 2, 0);
+  image[kHdrSetCount] = 1;
+  image[kHdrBaseSlot0] = image[kHdrBaseSlot1] = 0x80;
+  uint16_t check = CheckWordOf(image.data(), 46, ImageLayout{});
+  image[46] = static_cast<uint8_t>(check >> 8);
+  image[47] = static_cast<uint8_t>(check & 0xFF);
+  testing::WriteBytes(program_.tree.work + "BLANK.DAT", image);
+  program_.Run();
+  ASSERT_TRUE(program_.WaitForMainScreen());
+  Press("F3");
+  ASSERT_TRUE(ht::WaitForText("File name"));
+  Type("BLANK.DAT");
+  Press("Enter");
+  Press("PgUp");  // group 4, field 60
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_EQ(ht::ScreenRow(25).substr(0, 15), "No channel here") << ht::ScreenDump();
+  Type("156");
+  Press("Enter");
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_EQ(SlotShown(0), std::string(9, ' ')) << ht::ScreenDump();
+  EXPECT_EQ(SlotShown(1), std::string(9, ' '));
+  EXPECT_EQ(ChannelInTitle(), "   ");
+
+  Press("F7");
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_NE(ht::ScreenRow(13).find("  1 \xB3  1 \xB3 00 \xB3 N/A"), std::string::npos) << ht::ScreenDump();
+  Press("Enter");  // the editor goes on at field 61, now channel 1's
+  Type("156");
+  Press("Enter");
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_FALSE(ht::ScreenContains("No channel here"));
+  EXPECT_EQ(ChannelInTitle(), "  1");
+  EXPECT_EQ(SlotShown(1), "156.00000") << ht::ScreenDump();
+  Press("F2");
+  ASSERT_TRUE(ht::WaitForText("BLANK.DAT"));
+  Type("ONE.DAT");
+  Press("Enter");
+  ASSERT_TRUE(ht::WaitIdle());
+  std::vector<uint8_t> saved = testing::ReadBytes(program_.tree.work + "ONE.DAT");
+  ASSERT_EQ(saved.size(), 28u + 18 + 14 + 2);
+  EXPECT_EQ(saved[kHdrChannelCount], 1);
   Press("Alt-X");
 }
 

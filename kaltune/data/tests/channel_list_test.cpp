@@ -252,11 +252,35 @@ TEST_F(ChannelListTest, AChannelThatCannotBeStoredKeepsTheListShut) {
   EXPECT_EQ(channelListState.outcome, kListGoesOn) << "the list never ran";
 }
 
-TEST_F(ChannelListTest, AnImageWithoutChannelsHasNoList) {
-  Channels(0, 0);
-  ChannelList();
-  EXPECT_FALSE(mainWindows.channel->shown);
-  EXPECT_TRUE(AllKeysTaken());
+// Data without channels (a blank radio's) get their first channel from
+// F7: the empty channel of a new image on the pool's first set (or on an
+// empty set when there is none), shown in the list and made current.
+TEST_F(ChannelListTest, F7OnAnImageWithoutChannelsAddsTheFirst) {
+  for (int sets : {1, 0}) {
+    SCOPED_TRACE(std::to_string(sets) + " sets");
+    NewImage();
+    imageState.image[kHdrSetCount] = static_cast<uint8_t>(sets);
+    imageState.image[kHdrChannelCount] = 0;
+    std::array<uint8_t, 18> pool{};
+    for (size_t i = 0; i < pool.size(); ++i) pool[i] = static_cast<uint8_t>(sets ? 0x30 + i : 0);
+    memcpy(&imageState.image[28], pool.data(), pool.size());
+    LoadWorkingHeader();
+    imageState.workSet.fill(0x77);  // left from an earlier image
+    imageState.workPair = FrequencyPair{{156000000, 156000000}};
+    Script("{Enter}");
+    ChannelList();
+    ASSERT_EQ(ChannelCount(), 1);
+    EXPECT_EQ(SetCount(), 1);
+    EXPECT_EQ(Record(0), (std::vector<uint8_t>{0, 0, 0, 0, 0x0F, 0xFF, 0, 0, 0x0F, 0xFF, 0, 0, 0, 0xC3}));
+    EXPECT_EQ(std::vector<uint8_t>(imageState.image.begin() + 28, imageState.image.begin() + 46),
+              std::vector<uint8_t>(pool.begin(), pool.end()));
+    EXPECT_EQ(imageState.workSet, pool);
+    EXPECT_EQ(imageState.frequencies[0].slot[0], 0);
+    EXPECT_EQ(imageState.workPair.slot[0], 0);
+    EXPECT_EQ(imageState.currentChannel, 0);
+    EXPECT_EQ(Row(0).substr(0, 14), "  1 \xB3  1 \xB3 00 ") << Row(0);
+    EXPECT_TRUE(AllKeysTaken());
+  }
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(MessageTextsTest, EveryNumberInUseHasAText) {
     for (int n = from; n <= to; ++n) shortTexts.push_back(n);
   };
   range(60, 66);
-  for (int n : {80, 81, 84, 85, 86, 88, 89, 90, 91, 92, 93, 94, 95, 98, 99, 100, 101, 102, 104, 108, 110, 111}) shortTexts.push_back(n);
+  for (int n : {80, 81, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 98, 99, 100, 101, 102, 104, 108, 110, 111}) shortTexts.push_back(n);
   shortTexts.push_back(112);  // a channel whose parameter set does not fit
   range(120, 128);             // load, delete and save failures
   range(130, 134);
@@ -181,7 +181,7 @@ TEST_F(MessageTextsTest, TitlesAndStatusTextsFitTheirSpace) {
 }
 
 TEST_F(MessageTextsTest, HelpLinesFitEightyColumns) {
-  for (int n : {80, 81, 84, 85, 86, 88, 89, 90, 91, 92, 93, 94, 98, 99}) {
+  for (int n : {80, 81, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 98, 99}) {
     SCOPED_TRACE("message " + std::to_string(n));
     std::string_view text = MessageText(n);
     EXPECT_LE(text.size(), 100u);
