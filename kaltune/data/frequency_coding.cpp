@@ -188,6 +188,12 @@ int ReadBandRule(int b) {
   return b < 40 ? 0 : 1;
 }
 
+// The coding a device read decodes with, for the band its rule names.
+int ReadCoding(int ruleBand) {
+  if (!firmwareFlag) return kCodingUnit256;
+  return ruleBand >= 2 ? kCodingUnit512 : kCodingGapBit6;
+}
+
 // Exact decimal reading of a frequency text in MHz: digits, one optional
 // point, more digits; at least one digit. Rounded to whole Hz, halves up.
 bool ParseMegahertz(std::string_view text, int64_t* hz) {
@@ -264,13 +270,22 @@ int BandOfFrequency(int32_t f) {
   return kNoBand;
 }
 
-uint16_t PackFrequencies(int coding) {
+namespace {
+
+uint16_t Pack(int coding, bool forDevice) {
   if (!ValidCoding(coding)) return kPackBadCoding;
   int channels = ChannelCount();
   PackedSlot packed[kSlots];
   for (int slot = 0; slot < kSlots; ++slot) {
     uint16_t result = PackSlot(slot, coding, channels, &packed[slot]);
     if (result != kPackOk) return result;
+  }
+  // A read of the device picks band and coding from the slot-0 base byte:
+  // they must be the ones packed with, or every frequency reads back as
+  // another (with the 300 switch, band 1 from 148.8 MHz up).
+  if (forDevice && AnyFrequencySet()) {
+    int ruleBand = ReadBandRule(packed[0].base);
+    if (BandInTable(ruleBand) != bandState.bandInForce || ReadCoding(ruleBand) != coding) return kPackReadsAsOtherBand;
   }
   // Everything fits: only now is the image changed, and the working copies
   // with it, so that the next store does not bring old bytes back.
@@ -284,6 +299,12 @@ uint16_t PackFrequencies(int coding) {
   }
   return kPackOk;
 }
+
+}  // namespace
+
+uint16_t PackFrequencies(int coding) { return Pack(coding, false); }
+
+uint16_t PackForDevice() { return Pack(DeviceCoding(), true); }
 
 void UnpackFrequencies(int coding) {
   LoadWorkingHeader();
@@ -300,7 +321,7 @@ void BandAfterRead() {
   // The coding is how the device holds the bytes: it follows the rule's
   // band even where the table lacks that band.
   int ruleBand = ReadBandRule(imageState.image[kHdrBaseSlot0]);
-  int coding = !firmwareFlag ? kCodingUnit256 : ruleBand >= 2 ? kCodingUnit512 : kCodingGapBit6;
+  int coding = ReadCoding(ruleBand);
   SelectBand(BandInTable(ruleBand));
   UnpackFrequencies(coding);
   ForgetBandOfEmptyImage();

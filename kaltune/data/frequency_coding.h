@@ -74,6 +74,7 @@ enum PackResult : uint16_t {
   kPackNoStep = 4,          // a frequency is set but no band gives a step
   kPackReadsBackOtherwise = 5,  // a frequency would unpack as another one (or as not set)
   kPackBadCoding = 6,       // a coding other than 0..3
+  kPackReadsAsOtherBand = 7,  // a device read would take the base byte for another band or coding
 };
 
 // The band in force. currentBand is the band the editor checks entries
@@ -117,6 +118,12 @@ int BandOfFrequency(int32_t f);
 // frequency table; also brought into the working header and the working
 // channel. Returns a PackResult.
 uint16_t PackFrequencies(int coding);
+// PackFrequencies (DeviceCoding) for a write, which must also read back:
+// the slot-0 base byte has to lead a read of the device (BandAfterRead,
+// with the firmware flag and mode300 as they stand) to the band in force
+// and the same coding, or every frequency would come back as another
+// (kPackReadsAsOtherBand, image unchanged).
+uint16_t PackForDevice();
 
 // Frequency table entries 0 .. C - 1 from the image's base bytes and
 // offsets in the given coding, with the band in force; the working header

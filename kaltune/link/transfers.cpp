@@ -227,8 +227,7 @@ void ReadFromDevice() {
 
 void WriteToDevice() {
   IdentifyAndShow();
-  int coding = DeviceCoding();
-  if (transfer.result == kTransferOk && PackFrequencies(coding) > 0) transfer.result = kTransferBadFrequencies;
+  if (transfer.result == kTransferOk && PackForDevice() > 0) transfer.result = kTransferBadFrequencies;
   if (transfer.result == kTransferOk) {
     int needed = ImageLength() + 2;
     if (needed >= transfer.memorySize) {

@@ -11,8 +11,11 @@
 // What must hold whatever the bytes: the current band is none or a row of
 // the table; no frequency is negative; a packing either succeeds and the
 // frequencies unpack to themselves again, or fails and leaves the image
-// exactly as it was. The frequencies come back exactly when the band's
-// offset is a whole number of steps, else each within half a step.
+// exactly as it was; after a device read, a packing for a write either
+// succeeds and a read of what it wrote gives the frequencies back, or
+// fails and leaves the image as it was. The frequencies come back exactly
+// when the band's offset is a whole number of steps, else each within
+// half a step.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +112,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else {
     CHECK(imageState.image == image);
+  }
+
+  // A write packs for the device only what a read of it gives back.
+  if (flags & 4) {
+    imageState.image = image;
+    imageState.frequencies = decoded;
+    if (PackForDevice() == kPackOk) {
+      BandAfterRead();
+      for (int i = 0; i < channels; ++i) {
+        for (int s = 0; s < 2; ++s) {
+          int64_t before = decoded[i].slot[s];
+          int64_t after = imageState.frequencies[i].slot[s];
+          if (aligned || before == 0) CHECK(after == before);
+          else CHECK(after != 0 && 2 * (after > before ? after - before : before - after) <= step);
+        }
+      }
+    } else {
+      CHECK(imageState.image == image);
+    }
   }
   return 0;  // libFuzzer reserves every other value
 }

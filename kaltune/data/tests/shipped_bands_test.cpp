@@ -60,8 +60,7 @@ class ShippedBandsTest : public ::testing::Test {
     imageState.image[kHdrSetCount] = byte6;
     SelectBand(b);
     imageState.frequencies[0] = FrequencyPair{{f, f}};
-    int coding = path.read ? DeviceCoding() : kCodingFile;
-    ASSERT_EQ(PackFrequencies(coding), kPackOk);
+    ASSERT_EQ(path.read ? PackForDevice() : PackFrequencies(kCodingFile), kPackOk);
     imageState.frequencies[0] = FrequencyPair{{0, 0}};
     ResetBandState();
     firmwareFlag = path.firmware;
@@ -98,6 +97,48 @@ TEST_F(ShippedBandsTest, EveryBandComesBackAfterLoadAndRead) {
         }
       }
     }
+  }
+}
+
+// A write packs only what a read of the device gives back: a frequency
+// whose base byte the read rule takes for another band is refused, with
+// the image unchanged.
+TEST_F(ShippedBandsTest, AWriteThatWouldReadBackAsAnotherBandIsRefused) {
+  struct Case {
+    const char* name;
+    bool firmware, with300;
+    int band;
+    int32_t f;
+    uint16_t result;
+  } cases[] = {
+      {"300: band 1 below 148.8 MHz", true, true, 1, 148793750, kPackOk},
+      {"300: band 1 from 148.8 MHz", true, true, 1, 148800000, kPackReadsAsOtherBand},
+      {"300: band 1 at its top", true, true, 1, 174000000, kPackReadsAsOtherBand},
+      {"300: band 2", true, true, 2, 440000000, kPackOk},
+      {"no 300: band 1 at its top", true, false, 1, 174000000, kPackOk},
+      {"firmware flag clear: band 1", false, false, 1, 156000000, kPackOk},
+      {"firmware flag clear: band 2, beyond unit 256", false, false, 2, 440000000, kPackAboveRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    imageState = ImageState{};
+    ResetBandState();
+    firmwareFlag = c.firmware;
+    mode300 = c.with300;
+    NewImage();
+    SelectBand(c.band);
+    imageState.frequencies[0] = FrequencyPair{{c.f, c.f}};
+    auto before = imageState.image;
+    EXPECT_EQ(PackForDevice(), c.result);
+    if (c.result != kPackOk) {
+      EXPECT_EQ(imageState.image, before);
+      continue;
+    }
+    imageState.frequencies[0] = FrequencyPair{{0, 0}};
+    BandAfterRead();
+    EXPECT_EQ(bandState.currentBand, c.band);
+    EXPECT_EQ(imageState.frequencies[0].slot[0], c.f);
+    EXPECT_EQ(imageState.frequencies[0].slot[1], c.f);
   }
 }
 
