@@ -54,15 +54,6 @@ std::string EntryText(std::string_view name) {
   return text;
 }
 
-// The entry's name: its text without the leading blanks, cut before the
-// first blank left.
-std::string_view NameOfText(std::string_view text) {
-  size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  text.remove_prefix(start);
-  return text.substr(0, text.find(' '));
-}
-
 struct Grid {
   const FileListing* listing = nullptr;
   int firstShown = 0;
@@ -140,9 +131,9 @@ std::string RunGrid(Grid* grid) {
   for (;;) {
     uint8_t key = GetKey();
     if (escPressed) return {};
-    if (key == kKeyEnter) {
-      return grid->listing->typedPrefix + std::string(NameOfText(grid->listing->files[grid->selected].text));
-    }
+    // The name as the directory holds it, whole: a host name may hold
+    // blanks, which the entry's text cannot tell from its padding.
+    if (key == kKeyEnter) return grid->listing->typedPrefix + grid->listing->files[grid->selected].name;
     if (key == kKeyDel) {
       if (AskDelete(*grid)) {
         grid->fileDeleted = true;

@@ -215,6 +215,17 @@ TEST_F(FileDialogTest, LowerCaseNamesFromADosFloppyAreListedAndLoaded) {
   EXPECT_EQ(config.rememberedMask, "radio2.dat");
 }
 
+// A host name with a blank is listed, chosen and loaded whole.
+TEST_F(FileDialogTest, ANameWithABlankIsLoadedWhole) {
+  MakeDataFile("MY RADIO.DAT", 5);
+  MakeDataFile("MY.DAT", 6);
+  Keys({"F3", "Enter"});
+  LoadCommand();
+  EXPECT_EQ(imageState.image[10], 5);
+  EXPECT_FALSE(ht::KeysExhausted()) << "no notice waited for a key";
+  EXPECT_EQ(config.rememberedMask, "MY RADIO.DAT");
+}
+
 // F3 inside the name entry replaces it by "*.DAT" and opens the picker.
 TEST_F(FileDialogTest, F3InsideTheEntryOpensThePicker) {
   MakeDataFile("ONE.DAT", 7);
