@@ -129,6 +129,26 @@ TEST(EditorGoldenTest, TheTerminalShowsWhatVideoMemoryHolds) {
   program.End();
 }
 
+// The list's help page says what Esc does: like Enter, it leaves the list
+// on the channel under the bar, which the editor already shows.
+TEST(EditorGoldenTest, EscInTheListDoesWhatItsHelpPageSays) {
+  testing::ProgramTest program;
+  program.Begin();
+  ASSERT_TRUE(testing::CopyBuiltMessages(program.tree.bin + "KALTUNE.MSG"));
+  program.Run();
+  ASSERT_TRUE(ht::WaitForText("V2.08"));
+  for (const char* key : {"F7", "Ins", "Down", "F1"}) Press(key);
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_TRUE(ht::ScreenContains("leave the list on that channel")) << ht::ScreenDump();
+  Press("Esc");  // closes the help
+  Press("Esc");  // leaves the list
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_FALSE(ht::ScreenContains("Renumber")) << "the list's help line is gone";
+  EXPECT_EQ(ht::ScreenRow(13).substr(43 + 2 + 30, 3), "  2") << ht::ScreenDump();
+  Press("Alt-X");
+  program.End();
+}
+
 // The cells the layout puts on a window's last text column and right
 // margin show their whole text: slot 1 of the channel list ends in the
 // margin, and so does the unit beside a number being edited in groups 1
