@@ -98,6 +98,15 @@ static std::string ResolveProgramPath(const char* argv0) {
   return argv0 ? Absolute(argv0) : std::string();
 }
 
+// Our own PC_MONO=1, or NO_COLOR set to anything (the common convention
+// of terminal programs; empty counts as not set): the machine has a
+// monochrome adapter, so the programs draw as they do on one.
+static bool MonochromeAsked() {
+  const char* mono = getenv("PC_MONO");
+  const char* noColor = getenv("NO_COLOR");
+  return (mono && strcmp(mono, "1") == 0) || (noColor && *noColor);
+}
+
 bool StartMachine(int argc, char** argv, const MachineOptions& options, std::string* error) {
   if (machine.running) StopMachine();
   machine.args.clear();
@@ -105,8 +114,7 @@ bool StartMachine(int argc, char** argv, const MachineOptions& options, std::str
   machine.heldStdout.clear();
 
   machine.displayKind = options.display == DisplayKind::standard ? machine.standardDisplay : options.display;
-  const char* mono = getenv("PC_MONO");
-  SetMonochrome(options.monochrome || machine.standardMonochrome || (mono && strcmp(mono, "1") == 0));
+  SetMonochrome(options.monochrome || machine.standardMonochrome || MonochromeAsked());
   ResetVideo();
   ResetKeyboard();
   ResetInterrupts();

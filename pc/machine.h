@@ -17,7 +17,7 @@ enum class DisplayKind { standard, terminal, headless };
 
 struct MachineOptions {
   DisplayKind display = DisplayKind::standard;  // the machine's default (below)
-  bool monochrome = false;  // video mode 7 instead of 3; also PC_MONO=1
+  bool monochrome = false;  // video mode 7 instead of 3; also PC_MONO=1 or NO_COLOR
   // The display is opened later, by OpenDisplay: a program can then look
   // for its files and report on standard output without a terminal and
   // before any terminal codes go out.

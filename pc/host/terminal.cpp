@@ -419,7 +419,17 @@ static bool TerminalOpen(std::string* error) {
     *error = std::string("the terminal type '") + type + "' (TERM) is not known on this system";
     return false;
   }
+  // A terminal that cannot place the cursor (TERM=dumb, a printing
+  // terminal) would show a blank or garbled screen: refuse it as plainly.
+  const char* address = tigetstr(const_cast<char*>("cup"));
+  bool addressable = address != nullptr && address != reinterpret_cast<char*>(-1);
   del_curterm(set_curterm(nullptr));
+  if (!addressable) {
+    *error = std::string("the terminal type '") + type +
+             "' (TERM) cannot place the cursor, which this program needs; use a full-screen one "
+             "(for example TERM=xterm-256color)";
+    return false;
+  }
   KeepSanitizerMessagesOffTheScreen();
   terminal.screen = newterm(nullptr, stdout, stdin);
   if (!terminal.screen) {

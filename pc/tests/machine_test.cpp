@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "pc/bios_keyboard.h"
 #include "pc/crt.h"
 #include "pc/host/headless.h"
@@ -53,6 +56,34 @@ TEST(MachineStart, ANewStartForgetsWhatTheLastProgramLeft) {
   EXPECT_EQ(pc::InPort(pc::kPicMaskPort), 0xB8);
   EXPECT_TRUE(pt::CursorVisible());
   pt::StopHeadless();
+}
+
+// Monochrome (video mode 7) on our PC_MONO=1 and on the common NO_COLOR
+// with any value; an empty NO_COLOR or another PC_MONO keeps colour.
+TEST(MachineStart, PcMonoAndNoColorAskForAMonochromeAdapter) {
+  struct Case {
+    const char* pcMono;   // null: not set
+    const char* noColor;  // null: not set
+    bool monochrome;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, false}, {"1", nullptr, true}, {"0", nullptr, false},
+      {nullptr, "1", true},      {nullptr, "yes", true}, {nullptr, "", false},
+      {"0", "1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("PC_MONO=") + (c.pcMono ? c.pcMono : "(unset)") + " NO_COLOR=" +
+                 (c.noColor ? c.noColor : "(unset)"));
+    if (c.pcMono) setenv("PC_MONO", c.pcMono, 1);
+    else unsetenv("PC_MONO");
+    if (c.noColor) setenv("NO_COLOR", c.noColor, 1);
+    else unsetenv("NO_COLOR");
+    pt::StartHeadless();
+    EXPECT_EQ(pc::BiosVideoMode(), c.monochrome ? 7 : 3);
+    pt::StopHeadless();
+  }
+  unsetenv("PC_MONO");
+  unsetenv("NO_COLOR");
 }
 
 // A machine whose display opens later: before OpenDisplay a key poll finds

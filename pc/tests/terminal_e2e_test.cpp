@@ -432,17 +432,30 @@ TEST(TerminalOpenTest, NoTerminalGivesAClearReason) {
   EXPECT_NE(text.find("needs a terminal: its standard input is not one"), std::string::npos) << text;
 }
 
-TEST_F(TerminalE2eTest, UnknownTerminalTypeGivesAClearReason) {
-  pt::TmuxOptions options;
-  options.command = {"env", "TERM=no-such-terminal", PcdemoPath()};
-  options.workDir = dir_;
-  std::string error;
-  ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
-  int status = -1;
-  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 3000));
-  EXPECT_EQ(status, 1);
-  EXPECT_TRUE(pt::TmuxWaitForText(session_, "the terminal type 'no-such-terminal' (TERM) is not known", 1000))
-      << pt::TmuxCapture(session_);
+// A type the system does not know, and one it knows that cannot place
+// the cursor: each ends at once with exit status 1 and says why.
+TEST_F(TerminalE2eTest, TerminalTypesThatCannotBeUsedGiveAClearReason) {
+  struct Case {
+    const char* term;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no-such-terminal", "the terminal type 'no-such-terminal' (TERM) is not known"},
+      {"dumb", "the terminal type 'dumb' (TERM) cannot place the cursor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    pt::StopTmux(&session_);
+    pt::TmuxOptions options;
+    options.command = {"env", std::string("TERM=") + c.term, PcdemoPath()};
+    options.workDir = dir_;
+    std::string error;
+    ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
+    int status = -1;
+    ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 3000)) << pt::TmuxCapture(session_);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(pt::TmuxWaitForText(session_, c.said, 1000)) << pt::TmuxCapture(session_);
+  }
 }
 
 TEST_F(TerminalE2eTest, OutputToAPipeGivesAClearReason) {
