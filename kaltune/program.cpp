@@ -15,10 +15,11 @@
 #include "kaltune/shell/main_screen.h"
 #include "kaltune/messages/messages.h"
 #include "kaltune/shell/shell_hooks.h"
+#include "kaltune/shell/command_line.h"
+#include "kaltune/shell/read_backup.h"
 #include "kaltune/shell/startup.h"
 #include "kaltune/shell/status_bar.h"
 #include "pc/machine.h"
-#include "pc/program_options.h"
 
 namespace {
 
@@ -45,24 +46,17 @@ void ConnectUnits() {
   fieldKeyDispatcher = DispatchFieldKey;
 }
 
-constexpr const char* kUsage =
-    "usage: kaltune [300]\n"
-    "       kaltune --help | --version\n"
-    "Edits a radio data image and reads and writes it through a programming\n"
-    "device on COM1 or COM2 (set COM1=DEVICE, COM2=DEVICE). 300 starts the\n"
-    "program in its 300 mode. See kaltune(1).\n";
-
 }  // namespace
 
-// The units in their start order, Startup, the main screen, and the way
-// out. The program ends with exit code 0 whether or not the message file
+// A job of the command line, or the units in their start order, Startup,
+// the main screen, and the way out. The program ends with exit code 0 whether or not the message file
 // was found; only a terminal that cannot be used ends it with 1. The
 // terminal is opened after the message file was found (in Startup), so
 // that the fatal text of a missing one needs no terminal.
 int KaltuneMain(int argc, char** argv) {
   using namespace kaltune;
-  int optionsResult = pc::StandardOptions(argc, argv, {"kaltune", kVersionText, kUsage});
-  if (optionsResult != pc::kGoOn) return optionsResult;
+  int jobStatus = RunCommandLine(argc, argv);
+  if (jobStatus != kStartInteractive) return jobStatus;
   std::string error;
   pc::MachineOptions options;
   options.openDisplayLater = true;
@@ -74,9 +68,11 @@ int KaltuneMain(int argc, char** argv) {
   shellHooks.clearTransferResult = ClearTransferResult;
   shellHooks.readFromDevice = ReadFromDevice;
   shellHooks.writeToDevice = WriteToDevice;
+  transferHooks.imageRead = BackupAfterRead;
   ConnectUnits();
   StartUnits();
   if (Startup(&error)) {
+    ApplyInteractivePort();
     MainScreen();
     Shutdown();
   } else {

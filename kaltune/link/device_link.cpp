@@ -30,6 +30,7 @@ uint8_t HeaderOf(uint8_t command, bool read, int count) {
 }
 
 void SendWriteFrame(uint8_t header, int addressLength, uint32_t address, int count, int bufferOffset) {
+  deviceLink.frame = {header, address, count};
   SendByte(header);
   SendAddress(address, addressLength);
   if (count > 1) SendByte(static_cast<uint8_t>(count & 0xFF));
@@ -111,6 +112,7 @@ void SendReadRequest() {
   int64_t start = r.currentAddress;
   int count = static_cast<int>(std::min<int64_t>(r.endAddress - start + 1, kMaxRequestRegisters));
   uint8_t header = HeaderOf(r.command, true, count);
+  deviceLink.frame = {header, static_cast<uint32_t>(start), count};
   SendByte(header);
   SendAddress(static_cast<uint32_t>(start), r.addressLength);
   if (count > 1) SendByte(static_cast<uint8_t>(count & 0xFF));

@@ -21,6 +21,7 @@
 //   - A write frame is sent at most retries times, a read gives each data
 //     byte at most retries attempts; nothing waits longer than
 //     kLinkWaitTicks for any one byte.
+//   - deviceLink.frame is the last write frame or read request sent.
 //   - Reads fill deviceLink.buffer from index 0; a failed byte leaves the
 //     low byte of kNoByte (0) in its place, so a caller must test error.
 #pragma once
@@ -66,8 +67,17 @@ struct ReadState {
   int64_t windowEnd = 0;
 };
 
+// The last frame sent, so that a failure can name it: the header, the
+// first register and how many registers the frame covers.
+struct LastFrame {
+  uint8_t header = 0;
+  uint32_t address = 0;
+  int count = 0;
+};
+
 struct DeviceLinkState {
   LinkError error = kLinkOk;
+  LastFrame frame;
   std::array<uint8_t, kLinkBufferBytes> buffer{};
   ReadState read;
 };

@@ -21,19 +21,29 @@
 namespace kaltune {
 
 TransferState transfer;
+TransferHooks transferHooks;
 
 namespace {
 
 constexpr std::string_view kClearWindow = "\x1b*";
 
-void Write(std::string_view text) { WinWrite(noticeWindow, text); }
+// A job without the screen has no notice window.
+void Write(std::string_view text) {
+  if (noticeWindow != nullptr) WinWrite(noticeWindow, text);
+}
+
+// Result 1, and what caused it while the link still knows.
+void FailTransfer(uint8_t action = 0) {
+  transfer.result = kTransferLinkFailed;
+  transfer.failure = {deviceLink.error, deviceLink.frame, action, transfer.block};
+}
 void WriteMessage(int n) { Write(MessageText(n)); }
 
 // Any link error left by a block's register read or write ends the
 // transfer: otherwise the next write would resynchronise, clear it and go
 // on with a block number or data the device never took.
 void FailOnLinkError() {
-  if (deviceLink.error != kLinkOk && transfer.result == kTransferOk) transfer.result = kTransferLinkFailed;
+  if (deviceLink.error != kLinkOk && transfer.result == kTransferOk) FailTransfer();
 }
 
 void WriteControl(uint16_t address, uint8_t value) {
@@ -80,14 +90,14 @@ void ControlAction(uint8_t value, int polls) {
   if (transfer.result > 0) return;
   WriteControl(kCtlStatus, value);
   if (value == kActionEndWrite) return;
-  if (deviceLink.error != kLinkOk) transfer.result = kTransferLinkFailed;
+  if (deviceLink.error != kLinkOk) FailTransfer(value);
   bool done = false;
   while (!done && transfer.result == kTransferOk) {
     ReadRegisters(kSpaceControl, kDeviceAddressLength, kCtlStatus, kStatusBytes, kStatusBytes, kLinkRetries);
     done = deviceLink.buffer[0] >= kStatusDone;
     // The read made when the count has run out ends the command even if
     // it reports done.
-    if (polls == 0 || deviceLink.error != kLinkOk) transfer.result = kTransferLinkFailed;
+    if (polls == 0 || deviceLink.error != kLinkOk) FailTransfer(value);
     --polls;
   }
 }
@@ -110,7 +120,7 @@ bool Identify() {
     }
   }
   if (deviceLink.error != kLinkOk) {
-    transfer.result = kTransferLinkFailed;
+    FailTransfer();
   } else {
     ControlAction(kActionReportSize, kPollsReportSize);
     transfer.memorySize = static_cast<uint16_t>(MemoryBytesOfSizeCode(deviceLink.buffer[0] & kStatusSizeMask));
@@ -144,6 +154,7 @@ int ProgressPercent(int block, int blocks) {
 }
 
 void ShowProgress(int percent) {
+  if (transferHooks.progress != nullptr) transferHooks.progress(percent);
   if (percent == 0) WriteMessage(kMsgProgressStart);
   char text[16];  // room for any int, so the compiler sees no truncation
   snprintf(text, sizeof text, "\r%3d%%", percent);
@@ -170,6 +181,7 @@ void ReadBlocks() {
   auto before = imageState.image;
   int blocks = 1;
   for (int block = 0; block < blocks && transfer.result == kTransferOk; ++block) {
+    transfer.block = block;
     WriteControl(kCtlBlockNumber, static_cast<uint8_t>(block));
     FailOnLinkError();
     ControlAction(kActionReadBlock, kPollsReadBlock);
@@ -182,6 +194,7 @@ void ReadBlocks() {
     if (block == 0) blocks = BlockCount();  // from the header just read
     ShowProgress(ProgressPercent(block + 1, blocks));
   }
+  transfer.block = -1;
   ControlAction(kActionEndRead, kPollsEndRead);
   const uint8_t closed[kAccessBytes] = {};
   WriteAccess(closed);
@@ -200,6 +213,7 @@ void WriteBlocks() {
   ComputeCheckWord(true, transfer.memorySize > kLowFirstAbove);
   int blocks = BlockCount();
   for (int block = 0; block < blocks && transfer.result == kTransferOk; ++block) {
+    transfer.block = block;
     WriteControl(kCtlBlockNumber, static_cast<uint8_t>(block));
     FailOnLinkError();
     if (transfer.result != kTransferOk) break;
@@ -211,6 +225,7 @@ void WriteBlocks() {
     if (transfer.result != kTransferOk) break;
     ShowProgress(ProgressPercent(block + 1, blocks));
   }
+  transfer.block = -1;
   ControlAction(kActionEndWrite, kPollsEndWrite);
 }
 
@@ -220,6 +235,7 @@ void ReadFromDevice() {
   if (transfer.result > 0) {
     ShowResult(kMsgPressSpaceOrEsc + transfer.result);
   } else {
+    if (transferHooks.imageRead != nullptr) Write(transferHooks.imageRead());
     ShowResult(kMsgImageRead);
     imageState.redrawAllFields = true;  // the editor shows the new image
   }
@@ -227,6 +243,12 @@ void ReadFromDevice() {
 
 void WriteToDevice() {
   IdentifyAndShow();
+  WriteAfterIdentify();
+  if (transfer.result <= 0) ShowResult(kMsgImageWritten);
+  else ShowResult(kMsgPressSpaceOrEsc + transfer.result);
+}
+
+void WriteAfterIdentify() {
   if (transfer.result == kTransferOk && PackForDevice() > 0) transfer.result = kTransferBadFrequencies;
   if (transfer.result == kTransferOk) {
     int needed = ImageLength() + 2;
@@ -236,8 +258,32 @@ void WriteToDevice() {
       WriteBlocks();
     }
   }
-  if (transfer.result <= 0) ShowResult(kMsgImageWritten);
-  else ShowResult(kMsgPressSpaceOrEsc + transfer.result);
+}
+
+std::string TransferFailureText() {
+  const TransferFailure& f = transfer.failure;
+  std::string block = f.block >= 0 ? " (block " + std::to_string(f.block) + ")" : "";
+  char text[64];
+  if (f.error == kLinkOk) {
+    snprintf(text, sizeof text, "the device did not report action %02Xh done in time", f.action);
+    return text + block;
+  }
+  bool read = (f.frame.header & kFrameRead) != 0;
+  snprintf(text, sizeof text, "%s of space %d, register %u", read ? "read request" : "write frame",
+           f.frame.header & kFrameCommandMask, static_cast<unsigned>(f.frame.address));
+  std::string frame = text;
+  if (f.frame.count > 1) frame += " and " + std::to_string(f.frame.count - 1) + " more";
+  frame += block;
+  std::string attempts = " after " + std::to_string(kLinkRetries) + " attempts";
+  switch (f.error) {
+    case kLinkNoAck: return "no acknowledge to the " + frame + attempts;
+    case kLinkNoData: return "a data byte of the " + frame + " did not come" + attempts;
+    case kLinkRefused1: return "the device refused the " + frame + " (code 1)";
+    case kLinkRefused2: return "the device refused the " + frame + " (code 2)";
+    case kLinkRefused3: return "the device refused the " + frame + " (code 3)";
+    case kLinkRefused17: return "the device refused the " + frame + " (code 17)";
+    default: return "a wrong reply to the " + frame + attempts;
+  }
 }
 
 }  // namespace kaltune

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kaltune/link/device_link.h"
+
 namespace kaltune {
 
 enum TransferResult : int16_t {
@@ -52,17 +54,48 @@ constexpr int kVersionTextLimit = 25;
 // The check word goes low byte first into memories above this size.
 constexpr int kLowFirstAbove = 2000;
 
+// Why a transfer ended with result 1: the link error and the frame it came
+// on, or, with no link error, the control action that did not report done
+// in its polls.
+struct TransferFailure {
+  LinkError error = kLinkOk;
+  LastFrame frame;
+  uint8_t action = 0;
+  int block = -1;  // the block being moved; -1 before the blocks
+};
+
 struct TransferState {
   int16_t result = kTransferOk;
   uint16_t memorySize = 0;
   std::string versionText;  // "2.31A"
   std::string identText;    // the device's identification text
+  TransferFailure failure;  // set with result 1
+  int block = -1;           // the block being moved
 };
 
 extern TransferState transfer;
 
+// What the shell adds to a transfer. A null entry does nothing.
+struct TransferHooks {
+  // Each progress step, as the notice window shows it.
+  void (*progress)(int percent) = nullptr;
+  // An image read whole, before anything can change it: the shell keeps a
+  // backup. The text returned (empty for none) goes into the result.
+  std::string (*imageRead)() = nullptr;
+};
+
+extern TransferHooks transferHooks;
+
 void ReadFromDevice();  // F6
 void WriteToDevice();   // F5
+
+// A write after the identification, without the result message: the
+// frequencies packed for the device, the fit checked, the blocks written.
+void WriteAfterIdentify();
+
+// What went wrong in a transfer that ended with result 1, in words: the
+// frame and the link error, or the action not done in time.
+std::string TransferFailureText();
 
 // The steps, for the two above and for tests.
 bool Identify();

@@ -211,3 +211,28 @@ void FreeLongText() {
 void CloseMessages() { Forget(); }
 
 void SetMessageCacheHeap(long bytes) { msg.cacheHeap = bytes > 0 ? bytes : kDefaultCacheHeap; }
+
+std::string PlainText(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0) break;  // a title's padding: what follows is for the window
+    if (c == 27) {      // ESC and its letter; "=" addresses with two more, G H I take one
+      if (i + 1 < text.size()) {
+        char letter = text[++i];
+        if (letter == '=') i += 2;
+        else if (letter == 'G' || letter == 'H' || letter == 'I') i += 1;
+      }
+      continue;
+    }
+    if (c == '\n' || c == '\r') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+      continue;
+    }
+    if (c < 32) continue;
+    out += static_cast<char>(c);
+  }
+  size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Index entries a file can have: 32 records of 128 bytes, 4 bytes each.
@@ -46,6 +47,12 @@ int LoadMessages(std::string_view fileName, int* count);
 
 // The short text of message n; empty without a short text.
 std::string_view MessageText(int n);
+
+// A text as one plain line for a job without the screen: line ends become
+// blanks, other control codes and the window's escape sequences go, blanks
+// at both ends are trimmed. A title padded with NULs (which also serves as
+// a notice text) gives only its title.
+std::string PlainText(std::string_view text);
 
 // Long help texts (F1): read message n into the long-text buffer.
 void LoadLongText(int n);

@@ -96,6 +96,13 @@ void SpoolerStep() {
   if (SendByte(spooler.text[spooler.readIndex])) ++spooler.readIndex;
 }
 
+std::string TakeSpooledText() {
+  std::string text(spooler.text.begin() + static_cast<std::ptrdiff_t>(spooler.readIndex), spooler.text.end());
+  spooler.text.clear();
+  spooler.readIndex = 0;
+  return text;
+}
+
 uint16_t SpoolerStatus() { return spooler.status; }
 bool SpoolerPrinting() { return spooler.status == kSpoolerPrinting; }
 size_t SpoolerUnsent() { return spooler.text.size() - spooler.readIndex; }

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kaltune {
@@ -50,6 +51,10 @@ void SpoolText(std::string_view text);
 // One background step: notes whether text waits and sends one byte when
 // the printer takes it.
 void SpoolerStep();
+
+// The unsent text, taken out of the spooler (nothing is printed): a report
+// for a file instead of the printer.
+std::string TakeSpooledText();
 
 uint16_t SpoolerStatus();
 bool SpoolerPrinting();  // status 2: what the status bar shows

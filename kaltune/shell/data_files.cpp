@@ -25,18 +25,24 @@ int LengthOf(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-int SaveDataFile(std::string_view name) {
+std::vector<uint8_t> DataFileBytes() {
   ComputeCheckWord(true, false);
   size_t length = static_cast<size_t>(ImageLength() + kCheckWordBytes);
-  std::vector<uint8_t> bytes(imageState.image.begin(), imageState.image.begin() + length);
-  return pc::SaveWholeFile(name, bytes);
+  return std::vector<uint8_t>(imageState.image.begin(), imageState.image.begin() + length);
 }
+
+int SaveDataFile(std::string_view name) { return pc::SaveWholeFile(name, DataFileBytes()); }
 
 int LoadDataFile(std::string_view name, bool* damaged) {
   if (damaged != nullptr) *damaged = false;
   std::vector<uint8_t> bytes;
   // One byte more than the image holds tells a file that is too long.
   if (int code = pc::ReadWholeFile(name, &bytes, kImageBytes + 1)) return code;
+  return LoadDataBytes(bytes, damaged);
+}
+
+int LoadDataBytes(const std::vector<uint8_t>& bytes, bool* damaged) {
+  if (damaged != nullptr) *damaged = false;
   if (bytes.size() > static_cast<size_t>(kImageBytes)) return kDataFileTooLong;
   int length = LengthOf(bytes);
   if (length < 0 || bytes.size() < static_cast<size_t>(length + kCheckWordBytes)) return kDataFileTooShort;

@@ -15,7 +15,9 @@
 //     loaded and reported through *damaged.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kaltune {
 
@@ -29,5 +31,11 @@ int SaveDataFile(std::string_view name);
 // damaged (may be null): set when the loaded file's check word does not
 // match its data.
 int LoadDataFile(std::string_view name, bool* damaged = nullptr);
+
+// The two halves without the file, for the command line's host paths:
+// the check word stored and the L + 2 bytes of a save; the checks and the
+// copy into the image of a load (0, kDataFileTooShort or kDataFileTooLong).
+std::vector<uint8_t> DataFileBytes();
+int LoadDataBytes(const std::vector<uint8_t>& bytes, bool* damaged = nullptr);
 
 }  // namespace kaltune

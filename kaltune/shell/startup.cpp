@@ -9,6 +9,7 @@
 #include "kaltune/config/config.h"
 #include "kaltune/messages/help_line.h"
 #include "kaltune/shell/main_screen.h"
+#include "kaltune/shell/read_backup.h"
 #include "kaltune/messages/messages.h"
 #include "kaltune/shell/shell_hooks.h"
 #include "kaltune/shell/status_bar.h"
@@ -48,10 +49,18 @@ void RemoveStaleSaves() {
   if (end != std::string::npos) pc::RemoveStaleTemporaries(mask.substr(0, end + 1) + kDataFileMask);
 }
 
+// The file read, or empty when neither could be.
+std::string ReadConfigFile() {
+  if (ReadConfig(kCurrentDirConfig)) return kConfigFileName;
+  std::string beside = BesideProgram(pc::ParamStr(0), kConfigFileName);
+  if (ReadConfig(beside)) return beside;
+  return "";
+}
+
 void ReadConfiguration() {
-  if (ReadConfig(kCurrentDirConfig)) return;
-  if (ReadConfig(BesideProgram(pc::ParamStr(0), kConfigFileName))) return;
-  WriteConfig();  // the record is all zero after the failed reads
+  std::string path = ReadConfigFile();
+  SetBackupBeside(path);
+  if (path.empty()) WriteConfig();  // the record is all zero after the failed reads
 }
 
 }  // namespace
@@ -107,6 +116,17 @@ bool Startup(std::string* displayError) {
   ReadConfiguration();
   config.rememberedMask = DataMask();
   RemoveStaleSaves();
+  return true;
+}
+
+bool StartupForJob(std::string* configPath) {
+  mode300 = pc::ParamCount() >= 1 && pc::ParamStr(1) == kMode300Switch;
+  if (!LoadMessageFile()) return false;
+  imageState.layout = ImageLayout{28, 18, 14};
+  NewImage();
+  LoadBandTable();
+  *configPath = ReadConfigFile();
+  SetBackupBeside(*configPath);
   return true;
 }
 

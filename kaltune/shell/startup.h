@@ -38,6 +38,13 @@ void StartUnits();
 
 bool Startup(std::string* displayError = nullptr);
 
+// What a job of the command line needs of Startup, without the screen:
+// the message file (false without one), the "300" switch, an empty radio
+// data image, the band table and the configuration, which is read as
+// Startup reads it and never written. *configPath: the file that was read,
+// empty when there was none.
+bool StartupForJob(std::string* configPath);
+
 // Writes the configuration when it changed, gives the yield vector back,
 // hides the top window and clears the screen.
 void Shutdown();

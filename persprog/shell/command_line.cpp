@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/batch_job.h"
 #include "pc/dos_files.h"
 #include "pc/host/atomic_file.h"
 #include "pc/machine.h"
@@ -31,7 +32,7 @@ namespace persprog {
 
 namespace {
 
-enum ExitStatus : int { kSucceeded = 0, kFailed = 1, kUsageError = 2 };
+enum ExitStatus : int { kSucceeded = pc::kJobDone, kFailed = pc::kJobFailed, kUsageError = pc::kJobUsage };
 
 constexpr const char* kUsage =
     "usage: persprog [--port DEVICE]       the interactive programmer\n"
@@ -83,13 +84,9 @@ static struct {
   Request request;
 } cli;
 
-void Say(const std::string& text) { fprintf(stderr, "persprog: %s\n", text.c_str()); }
+void Say(const std::string& text) { pc::JobSay("persprog", text); }
 
-int UsageError(const std::string& text) {
-  Say(text);
-  fputs(kUsage, stderr);
-  return kUsageError;
-}
+int UsageError(const std::string& text) { return pc::JobUsageError("persprog", kUsage, text); }
 
 const CommandRow* FindCommand(std::string_view arg) {
   for (const CommandRow& row : kCommands)
@@ -465,11 +462,7 @@ int RunRequest(const Request& request) {
 
 // A listing or plan that did not reach standard output (a full disk, a
 // closed pipe) fails the job instead of ending it as done.
-int FinishOutput(int status) {
-  if (fflush(stdout) == 0 && !ferror(stdout)) return status;
-  Say(std::string("cannot write standard output: ") + strerror(errno));
-  return status == kUsageError ? status : kFailed;
-}
+int FinishOutput(int status) { return pc::FinishJob("persprog", status); }
 
 }  // namespace
 

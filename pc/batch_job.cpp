@@ -1,0 +1,182 @@
+#include "pc/batch_job.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/host/atomic_file.h"
+
+namespace pc {
+
+namespace {
+
+struct {
+  bool shown = false;  // a progress line stands on the terminal, unended
+  bool active = false;
+  int last = -1;
+  std::string prefix;
+} progress;
+
+bool In(const std::vector<std::string_view>& list, std::string_view arg) {
+  for (std::string_view item : list)
+    if (item == arg) return true;
+  return false;
+}
+
+const JobCommand* FindCommand(const JobSyntax& syntax, std::string_view arg) {
+  for (const JobCommand& row : syntax.commands)
+    if (arg == row.option) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+bool JobRequest::Has(std::string_view option) const {
+  for (const JobOption& o : options)
+    if (o.option == option) return true;
+  return false;
+}
+
+std::string JobRequest::Value(std::string_view option) const {
+  for (const JobOption& o : options)
+    if (o.option == option) return o.value;
+  return "";
+}
+
+int ParseJobArguments(const JobSyntax& syntax, const std::vector<std::string>& args, JobRequest* request) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    bool takesValue = In(syntax.valueOptions, arg);
+    if (takesValue || In(syntax.flagOptions, arg)) {
+      if (request->Has(arg)) return JobUsageError(syntax, std::string(arg) + " is given twice");
+      JobOption option{std::string(arg), ""};
+      if (takesValue) {
+        if (i + 1 >= args.size()) return JobUsageError(syntax, std::string(arg) + " needs a value");
+        option.value = args[++i];
+      }
+      request->options.push_back(option);
+      continue;
+    }
+    const JobCommand* row = FindCommand(syntax, arg);
+    if (row == nullptr)
+      return JobUsageError(syntax, arg.starts_with("-") ? "unknown option " + std::string(arg)
+                                                        : "unexpected argument " + std::string(arg));
+    if (request->command != 0) return JobUsageError(syntax, "one job at a time");
+    request->command = row->command;
+    request->commandOption = row->option;
+    int taken = 0;
+    while (taken < row->files + row->optionalFiles && i + 1 < args.size() &&
+           !std::string_view(args[i + 1]).starts_with("--")) {
+      request->files.push_back(args[++i]);
+      ++taken;
+    }
+    if (taken < row->files)
+      return JobUsageError(syntax, std::string(arg) + " needs " + std::to_string(row->files) +
+                                       (row->files == 1 ? " file" : " files"));
+  }
+  return kJobDone;
+}
+
+void JobSay(const char* program, const std::string& text) {
+  if (progress.shown) {
+    fputc('\n', stderr);
+    progress.shown = false;
+  }
+  fprintf(stderr, "%s: %s\n", program, text.c_str());
+}
+
+int JobUsageError(const char* program, const char* usage, const std::string& reason) {
+  JobSay(program, reason);
+  fputs(usage, stderr);
+  return kJobUsage;
+}
+
+int JobUsageError(const JobSyntax& syntax, const std::string& reason) {
+  return JobUsageError(syntax.program, syntax.usage, reason);
+}
+
+int JobOptionMisplaced(const JobSyntax& syntax, std::string_view option, std::string_view jobs) {
+  return JobUsageError(syntax, std::string(option) + " belongs to " + std::string(jobs));
+}
+
+int FinishJob(const char* program, int status) {
+  if (fflush(stdout) == 0 && !ferror(stdout)) return status;
+  JobSay(program, std::string("cannot write standard output: ") + strerror(errno));
+  return status == kJobUsage ? status : kJobFailed;
+}
+
+void JobProgressStart(const char* program, const std::string& label) {
+  progress.active = isatty(STDERR_FILENO) == 1;
+  progress.last = -1;
+  progress.prefix = std::string(program) + ": " + label;
+  JobProgress(0);
+}
+
+void JobProgress(int percent) {
+  if (!progress.active || percent == progress.last) return;
+  progress.last = percent;
+  fprintf(stderr, "\r%s %3d%%", progress.prefix.c_str(), percent);
+  fflush(stderr);
+  progress.shown = true;
+}
+
+void JobProgressEnd() {
+  if (progress.shown) fputc('\n', stderr);
+  progress.shown = false;
+  progress.active = false;
+}
+
+int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes) {
+  bytes->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return EISDIR;
+  }
+  uint8_t chunk[65536];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      close(fd);
+      return error;
+    }
+    if (got == 0) break;
+    bytes->insert(bytes->end(), chunk, chunk + got);
+    if (bytes->size() > maxBytes) {
+      close(fd);
+      return EFBIG;
+    }
+  }
+  close(fd);
+  return 0;
+}
+
+int SaveJobFile(const std::string& path, const void* data, size_t size) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  return host::SaveFileAtomically(path, data, size);
+}
+
+std::string JobFileErrorText(int error) {
+  switch (error) {
+    case ENOENT: return "file not found";
+    case ENOTDIR: return "path not found";
+    case EACCES:
+    case EPERM: return "access denied";
+    case EISDIR: return "is a directory";
+    case ENOSPC: return "disk full";
+    case EROFS: return "write-protected";
+    case EFBIG: return "too large";
+    default: return strerror(error);
+  }
+}
+
+}  // namespace pc
