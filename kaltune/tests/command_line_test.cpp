@@ -1,0 +1,254 @@
+// kaltune's command line as a workshop script uses it: the real binary
+// against devsim on a pseudo-terminal, with its exit status, standard
+// error and the files it leaves (the data file, the backups, devsim's
+// memory); and the interactive program beside it for what F6 and F5 do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kaltune/tests/job_fixture.h"
+#include "pc/testing/tmux_session.h"
+
+namespace kaltune {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = pc::testing;
+using Bytes = std::vector<uint8_t>;
+using kaltune::testing::JobFolder;
+using kaltune::testing::WorkshopImage;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kaltune::testing::JobBinDir() + "/kaltune"));
+    ASSERT_TRUE(folder_.Make("kaltune-cli"));
+    image_ = kaltune::testing::MakeWorkshopImage();
+    ASSERT_EQ(image_.memory.size(), 2048u);
+    ASSERT_FALSE(image_.dataFile.empty());
+  }
+  void TearDown() override {
+    pt::StopTmux(&session_);
+    if (!HasFailure()) folder_.Remove();
+  }
+  void StartDevsim(int port, const Bytes& memory, std::vector<std::string> options = {}) {
+    ASSERT_TRUE(folder_.Write(folder_.Memory(port), memory));
+    options.insert(options.begin(), {"--size", "2048"});
+    ASSERT_TRUE(folder_.StartDevsim(port, options));
+  }
+
+  JobFolder folder_;
+  WorkshopImage image_;
+  pt::TmuxSession session_;
+};
+
+// F6 then F5 in the interactive program leave a memory; --read then
+// --write from the same memory must leave the same bytes (the date stamp
+// is today's in both). Every read, F6's included, leaves a backup that
+// loads as the data file --read saved.
+TEST_F(CommandLine, ReadThenWriteLeavesTheMemoryF6AndF5Leave) {
+  if (!pt::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  StartDevsim(1, image_.memory);
+  pt::TmuxOptions tmux;
+  tmux.command = {kaltune::testing::JobBinDir() + "/kaltune", "--port", folder_.Link(1)};
+  tmux.workDir = folder_.dir;
+  tmux.environment = {"COM1=/nonexistent"};  // --port names the device instead
+  std::string error;
+  ASSERT_TRUE(pt::StartTmux(&session_, tmux, &error)) << error;
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, "F6", 5000)) << pt::TmuxCapture(session_);
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F6"}));
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, "have been read", 10000)) << pt::TmuxCapture(session_);
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"Space", "F5"}));
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, "have been written", 10000)) << pt::TmuxCapture(session_);
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"Space", "M-x"}));
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000));
+  Bytes afterF5 = folder_.Read(folder_.Memory(1));
+  EXPECT_NE(afterF5, image_.memory) << "F5 stamps today's date";
+  ASSERT_EQ(folder_.Backups().size(), 1u) << "F6 keeps a backup";
+
+  folder_.StopDevsim(1);
+  StartDevsim(1, image_.memory);
+  pt::ChildRun read = folder_.Kaltune({"--read", "radio.dat"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(Has(read.err, "Device: RADIO PROGRAMMING DEVICE, Version: 2.31A, 2048 bytes")) << read.err;
+  EXPECT_EQ(folder_.Read("radio.dat"), image_.dataFile) << "the data file F2 saves of it";
+  std::vector<std::string> backups = folder_.Backups();
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0].substr(6), "01.DAT");
+  EXPECT_EQ(backups[1].substr(6), "02.DAT");
+  EXPECT_TRUE(Has(read.err, "backup kept as BACKUP/" + backups[1])) << read.err;
+  EXPECT_EQ(folder_.Read("BACKUP/" + backups[0]), image_.dataFile);
+  EXPECT_EQ(folder_.Read("BACKUP/" + backups[1]), image_.dataFile);
+
+  ASSERT_TRUE(folder_.Write(folder_.Memory(1), Bytes(2048, 0)));  // devsim writes its memory back whole
+  pt::ChildRun write = folder_.Kaltune({"--write", "radio.dat"});
+  ASSERT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(folder_.Read(folder_.Memory(1)), afterF5);
+}
+
+// The 300 switch is the first argument also with a job, and chooses the
+// band after a read as it does for F6: with step choice 01, header byte 21
+// of 125 is band 1 without it and band 2 with it, so the frequencies read
+// differ.
+TEST_F(CommandLine, The300SwitchChoosesTheBandAfterARead) {
+  Bytes memory = image_.memory;
+  memory[6] |= 0x40;
+  memory[21] = 125;
+  StartDevsim(1, memory);
+  pt::ChildRun plain = folder_.Kaltune({"--read", "plain.dat"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  pt::ChildRun mode300 = folder_.Kaltune({"300", "--read", "mode300.dat"});
+  ASSERT_EQ(mode300.status, 0) << mode300.err;
+  EXPECT_NE(folder_.Read("plain.dat"), folder_.Read("mode300.dat"));
+  EXPECT_TRUE(Has(folder_.Kaltune({"--show", "plain.dat"}).out, "Channel 1\n  Parameter set         1\n"
+                                                                  "  Transmit frequency    1"));  // 136-174 MHz
+  EXPECT_FALSE(Has(folder_.Kaltune({"--show", "mode300.dat"}).out, "Channel 1\n  Parameter set         1\n"
+                                                                    "  Transmit frequency    1"));
+  EXPECT_EQ(folder_.Kaltune({"--read", "x.dat", "300"}).status, 2) << "300 elsewhere is no switch";
+}
+
+TEST_F(CommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason) {
+  ASSERT_TRUE(folder_.Write("radio.dat", image_.dataFile));
+  struct Case {
+    std::vector<std::string> devsim;
+    std::string reason;  // of --read and --write alike
+  } cases[] = {
+      {{"--silent"}, "COM1 (" + folder_.Link(1) + "): no acknowledge to the read request of space 0, register 0 and "
+                     "6 more after 3 attempts. The device does not answer."},
+      {{"--refuse", "17"}, "the device refused the read request of space 0, register 0 and 6 more (code 17)"},
+      {{"--refuse", "3", "--refuse-after", "5"}, "the device refused the "},
+      {{"--never-done"}, "the device did not report action 04h done in time"},
+  };
+  for (const Case& c : cases) {
+    StartDevsim(1, image_.memory, c.devsim);
+    for (const char* job : {"--read", "--write"}) {
+      pt::ChildRun run = folder_.Kaltune({job, job == std::string("--read") ? "new.dat" : "radio.dat"});
+      EXPECT_EQ(run.status, 1) << c.devsim[0] << " " << job << run.err;
+      EXPECT_TRUE(Has(run.err, c.reason)) << c.devsim[0] << " " << job << "\n" << run.err;
+      // Three attempts of 5 ticks each, with a resync between, per frame.
+      EXPECT_LT(run.seconds, 4.0) << c.devsim[0] << " " << job;
+    }
+    EXPECT_FALSE(fs::exists(folder_.dir + "/new.dat"));
+    EXPECT_EQ(folder_.Read(folder_.Memory(1)), image_.memory) << c.devsim[0];
+    folder_.StopDevsim(1);
+  }
+  EXPECT_TRUE(folder_.Backups().empty()) << "no backup of a read that failed";
+
+  pt::ChildRun noPort = folder_.Kaltune({"--read", "x.dat", "--port", folder_.dir + "/no-such-port"});
+  EXPECT_EQ(noPort.status, 1);
+  EXPECT_TRUE(Has(noPort.err, "read failed: COM1: ")) << noPort.err;
+  EXPECT_TRUE(Has(noPort.err, "no-such-port")) << noPort.err;
+
+  // A memory too small for the image: result 4's text.
+  Bytes big(image_.dataFile.begin(), image_.dataFile.begin() + 28 + 36);
+  for (int copy = 0; copy < 10; ++copy)
+    big.insert(big.end(), image_.dataFile.begin() + 28 + 36, image_.dataFile.end() - 2);
+  big[7] = 40;  // 40 channels: 28 + 36 + 560 + 2 bytes
+  big.resize(28 + 36 + 560 + 2, 0);
+  ASSERT_TRUE(folder_.Write("big.dat", big));
+  ASSERT_TRUE(folder_.Write(folder_.Memory(1), image_.memory));
+  ASSERT_TRUE(folder_.StartDevsim(1, {"--size", "512"}));
+  pt::ChildRun tooBig = folder_.Kaltune({"--write", "big.dat"});
+  EXPECT_EQ(tooBig.status, 1);
+  EXPECT_TRUE(Has(tooBig.err, "write failed: The data need 512 bytes or more")) << tooBig.err;
+}
+
+TEST_F(CommandLine, UsageErrorsEndWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--read"},
+      {"--read", "a.dat", "b.dat"},
+      {"--read", "a.dat", "--port", "COM3"},
+      {"--read", "a.dat", "--port"},
+      {"--read", "a.dat", "--port", "COM1", "--port", "COM2"},
+      {"--show", "a.dat", "--read", "b.dat"},
+      {"--diff", "a.dat"},
+      {"--show", "a.dat", "--port", "COM1"},
+      {"--show", "a.dat", "--plain"},
+      {"--import-csv", "plan.csv"},
+      {"--report"},
+      {"--port", "COM1", "stray"},
+  };
+  for (const auto& args : cases) {
+    pt::ChildRun run = folder_.Kaltune(args);
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    EXPECT_EQ(run.status, 2) << shown << run.err;
+    EXPECT_TRUE(Has(run.err, "usage: kaltune")) << shown << run.err;
+    EXPECT_TRUE(run.out.empty()) << shown;
+  }
+  pt::ChildRun help = folder_.Kaltune({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(Has(help.out, "kaltune [300] --read FILE.DAT [--port P]")) << help.out;
+  pt::ChildRun version = folder_.Kaltune({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(Has(version.out, "kaltune V2.08 (radioprog ")) << version.out;
+  pt::ChildRun ports = folder_.Kaltune({"--list-ports"});
+  EXPECT_EQ(ports.status, 0) << ports.err;
+  EXPECT_FALSE(ports.out.empty());
+}
+
+TEST_F(CommandLine, AProgressLineOnlyOnATerminal) {
+  StartDevsim(1, image_.memory);
+  pt::ChildOptions options = folder_.KaltuneOptions({"--read", "a.dat"});
+  options.terminal = true;
+  pt::Child child;
+  std::string error;
+  ASSERT_TRUE(pt::StartChild(options, &child, &error)) << error;
+  int status = -1;
+  ASSERT_TRUE(pt::WaitChild(&child, 30000, &status));
+  pt::KillChild(&child);
+  ASSERT_EQ(status, 0) << child.output;
+  std::string terminal = child.output;
+  EXPECT_TRUE(Has(terminal, "\rkaltune: reading 100%\r\n")) << terminal;
+  EXPECT_TRUE(Has(terminal, "kaltune: Device: ")) << "said on a line of its own after the progress";
+  pt::ChildRun logged = folder_.Kaltune({"--read", "b.dat"});
+  ASSERT_EQ(logged.status, 0) << logged.err;
+  EXPECT_FALSE(Has(logged.err, "%")) << logged.err;
+}
+
+// Backups: one a read, also two jobs at once into one folder (a radio on
+// COM1 and one on COM2); moved and turned off by KALTUNE_BACKUP; a backup
+// that cannot be written is said and the job goes on.
+TEST_F(CommandLine, EveryReadIsKeptAlsoTwoAtOnce) {
+  StartDevsim(1, image_.memory);
+  Bytes other = image_.memory;
+  other[3] = 0x55;  // another customer number
+  StartDevsim(2, other);
+  for (int round = 0; round < 5; ++round) {
+    pt::ChildRun runs[2];
+    std::thread second([&] { runs[1] = folder_.Kaltune({"--read", "b.dat", "--port", "COM2"}); });
+    runs[0] = folder_.Kaltune({"--read", "a.dat", "--port", "COM1"});
+    second.join();
+    ASSERT_EQ(runs[0].status, 0) << runs[0].err;
+    ASSERT_EQ(runs[1].status, 0) << runs[1].err;
+  }
+  std::vector<std::string> backups = folder_.Backups();
+  ASSERT_EQ(backups.size(), 10u);
+  int fromCom2 = 0;
+  for (const std::string& name : backups) fromCom2 += folder_.Read("BACKUP/" + name) == folder_.Read("b.dat");
+  EXPECT_EQ(fromCom2, 5) << "no backup lost to another";
+
+  pt::ChildRun moved = folder_.Kaltune({"--read", "c.dat"}, {"KALTUNE_BACKUP=" + folder_.dir + "/kept"});
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(folder_.Backups(folder_.dir + "/kept").size(), 1u);
+  pt::ChildRun off = folder_.Kaltune({"--read", "d.dat"}, {"KALTUNE_BACKUP=off"});
+  EXPECT_EQ(off.status, 0) << off.err;
+  EXPECT_FALSE(Has(off.err, "backup")) << off.err;
+  EXPECT_EQ(folder_.Backups().size(), 10u);
+  // A file where the folder would be: the folder cannot be made, even by root.
+  ASSERT_TRUE(folder_.Write("blocked", {1}));
+  pt::ChildRun blocked = folder_.Kaltune({"--read", "e.dat"}, {"KALTUNE_BACKUP=" + folder_.dir + "/blocked"});
+  EXPECT_EQ(blocked.status, 0) << blocked.err;
+  EXPECT_TRUE(Has(blocked.err, "backup not saved: " + folder_.dir + "/blocked: ")) << blocked.err;
+  EXPECT_EQ(folder_.Read("e.dat"), image_.dataFile);
+}
+
+}  // namespace
+}  // namespace kaltune
