@@ -9,6 +9,7 @@
 #include "kaltune/link/transfers.h"
 #include "kaltune/data/frequency_coding.h"
 #include "kaltune/print/print_spooler.h"
+#include "kaltune/print/printer_check.h"
 #include "kaltune/print/report.h"
 #include "kaltune/screen/task_switcher.h"
 #include "kaltune/shell/file_dialog.h"
@@ -42,7 +43,7 @@ void ConnectUnits() {
   shellHooks.initPrintSpooler = InitPrintSpooler;
   shellHooks.spoolerHasText = SpoolerPrinting;
   shellHooks.spoolerSendByte = SpoolerStep;
-  shellHooks.printReport = PrintReport;
+  shellHooks.printReport = PrintCommand;  // the report, when its printer can print
   fieldKeyDispatcher = DispatchFieldKey;
 }
 

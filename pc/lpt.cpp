@@ -114,6 +114,39 @@ size_t DosPrinterWrite(const uint8_t* bytes, size_t count) {
   return taken;
 }
 
+int PrinterAtPort(uint16_t base) {
+  for (int i = 0; i < kPortCount; ++i)
+    if (kPortBases[i] == base) return i;
+  return -1;
+}
+
+static PrinterState StateOf(int printer, host::PrinterSinkState sinkState) {
+  PrinterState state;
+  if (printer < 0 || printer >= kPortCount) {
+    state.reason = PrinterError::notSet;
+    return state;
+  }
+  state.name = "LPT" + std::to_string(printer + 1);
+  host::PrinterSinkInfo info = host::DescribePrinterSink(printer);
+  state.sink = info.value;
+  state.osReason = info.failure;
+  switch (sinkState) {
+    case host::PrinterSinkState::absent: state.reason = PrinterError::notSet; break;
+    case host::PrinterSinkState::ready:
+    case host::PrinterSinkState::full: state.reason = PrinterError::none; break;
+    case host::PrinterSinkState::failed:
+      // Failed before a byte went: it never opened. A file not opened yet
+      // whose place is not writable names the reason the open will give.
+      state.reason = info.opened ? PrinterError::stopped : PrinterError::cannotOpen;
+      break;
+  }
+  return state;
+}
+
+PrinterState PrinterStateOf(int printer) { return StateOf(printer, host::QueryPrinterSink(printer)); }
+
+PrinterState OpenPrinter(int printer) { return StateOf(printer, host::OpenPrinterSink(printer)); }
+
 void ResetPrinters() {
   host::ClosePrinterSinks();
   for (ParallelPort& p : lpt.ports) p = {0, kControlPowerUp};

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
@@ -64,7 +65,35 @@ uint8_t BiosPrintChar(uint8_t printer, uint8_t character);
 // the number of bytes taken (0 when no printer is attached or it failed).
 size_t DosPrinterWrite(const uint8_t* bytes, size_t count);
 
-// Closes every sink (flushing pipes) and resets the registers.
+// Why a printer cannot print, so a program can tell the user what to fix.
+// The registers only say "not ready"; a program that would wait for ever
+// behind a printer that is not there asks here.
+enum class PrinterError : uint8_t {
+  none,        // it takes bytes, or will open at the first one
+  notSet,      // no sink named: the variable is unset or empty
+  cannotOpen,  // the file could not be opened, the command not started
+  stopped,     // it failed while in use (the command ended, disk full)
+};
+
+struct PrinterState {
+  PrinterError reason = PrinterError::none;
+  std::string name;      // "LPT2": the printer, and the variable naming its sink
+  std::string sink;      // what the variable holds: a path, or "|command"
+  std::string osReason;  // the host's words for cannotOpen and stopped
+};
+
+// The printer (0 = LPT1) as of now; opens nothing. A failure stays until
+// OpenPrinter or ResetPrinters.
+PrinterState PrinterStateOf(int printer);
+// Opens the printer's sink now rather than at its first byte, so that a
+// program can tell before it prints whether it can; a printer that failed
+// earlier gets a new start first (its variable read again).
+PrinterState OpenPrinter(int printer);
+// The printer (0 = LPT1) whose registers start at base, or -1.
+int PrinterAtPort(uint16_t base);
+
+// Closes every sink (a command behind a pipe gets a moment to finish) and
+// resets the registers.
 void ResetPrinters();
 
 }  // namespace pc

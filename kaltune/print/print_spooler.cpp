@@ -28,14 +28,13 @@ struct {
   bool overflow = false;
   bool busy = false;
   uint16_t status = kSpoolerIdle;
+  bool lost = false;              // a report was dropped behind a printer that is gone
+  pc::PrinterState lostPrinter;   // which, and why
 } spooler;
 
 // Sends the next byte; false when the printer does not take it now.
 bool SendByte(uint8_t byte) {
-  if (spooler.port == 0) {
-    pc::DosPrinterWrite(&byte, 1);  // errors of the device are ignored
-    return true;
-  }
+  if (spooler.port == 0) return pc::DosPrinterWrite(&byte, 1) == 1;
   uint8_t status = pc::InPort(static_cast<uint16_t>(spooler.port + kLptStatus));
   if ((status & kStatusReadyBits) != kStatusReadyBits) return false;
   pc::OutPort(static_cast<uint16_t>(spooler.port + kLptData), byte);
@@ -48,7 +47,23 @@ bool SendByte(uint8_t byte) {
 
 }  // namespace
 
+// A printer that is not there, or has failed for good, would hold the text
+// for ever: drop it, and keep why for the next report to tell.
+void DropIfPrinterGone() {
+  pc::PrinterState state = pc::PrinterStateOf(PrinterOfPort(spooler.port));
+  if (state.reason == pc::PrinterError::none) return;
+  spooler.text.clear();
+  spooler.readIndex = 0;
+  spooler.lost = true;
+  spooler.lostPrinter = state;
+}
+
 uint16_t PrinterPortOf(uint8_t printerPort) { return kPrinterPorts[printerPort & 3]; }
+
+int PrinterOfPort(uint16_t port) {
+  // The DOS printer device LPT1 prints on the first printer.
+  return port == 0 ? 0 : pc::PrinterAtPort(port);
+}
 
 void InitPrinterDevice() {
   // The pc layer's printer device is raw already: nothing to switch.
@@ -61,6 +76,8 @@ void InitPrintSpooler() {
   spooler.overflow = false;
   spooler.busy = false;
   spooler.status = kSpoolerIdle;
+  spooler.lost = false;
+  spooler.lostPrinter = {};
 }
 
 void ResetSpooler(uint16_t port) {
@@ -93,7 +110,18 @@ void SpoolerStep() {
     }
     return;
   }
-  if (SendByte(spooler.text[spooler.readIndex])) ++spooler.readIndex;
+  if (SendByte(spooler.text[spooler.readIndex])) {
+    ++spooler.readIndex;
+  } else {
+    DropIfPrinterGone();
+  }
+}
+
+bool SpoolerLostPrinter(pc::PrinterState* printer) {
+  if (!spooler.lost) return false;
+  *printer = spooler.lostPrinter;
+  spooler.lost = false;
+  return true;
 }
 
 std::string TakeSpooledText() {

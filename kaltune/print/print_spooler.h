@@ -5,7 +5,7 @@
 // The printer is reached through a parallel port's registers (278h, 378h
 // or 3BCh: a byte goes out only when the status register shows the printer
 // not busy and no acknowledge in progress, then a strobe), or, with port
-// 0, through the DOS printer device LPT1 (errors ignored).
+// 0, through the DOS printer device LPT1.
 //
 // Callers may rely on:
 //   - SpoolText never waits for the printer and never drops text that fits
@@ -13,7 +13,10 @@
 //     an image can give with room to spare. Text beyond it is dropped from
 //     the first byte that does not fit to the next ResetSpooler (overflow).
 //   - SpoolerStep sends at most one byte and never waits: a printer that is
-//     not ready keeps its text, for ever if it never becomes ready.
+//     not ready keeps its text, for ever if it never becomes ready. A
+//     printer that is not there (its host mapping unset, or it cannot be
+//     opened, or it has failed for good) loses the unsent text at once
+//     instead, and SpoolerLostPrinter says which and why.
 //   - SpoolerStatus is 2 (printing) from the first step that finds text to
 //     the first step that finds none, 1 (idle) otherwise.
 //   - SpoolText and ResetSpooler belong to the main task, SpoolerStep to the
@@ -24,6 +27,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "pc/lpt.h"
 
 namespace kaltune {
 
@@ -38,6 +43,8 @@ enum SpoolerStatusValue : uint16_t { kSpoolerIdle = 1, kSpoolerPrinting = 2 };
 // printer device.
 constexpr uint16_t kPrinterPorts[4] = {0x278, 0x378, 0x3BC, 0};
 uint16_t PrinterPortOf(uint8_t printerPort);
+// The host printer (0 = LPT1) a port reaches; the DOS device is LPT1.
+int PrinterOfPort(uint16_t port);
 
 // Program start: the DOS printer device (raw; bytes pass unchanged).
 void InitPrinterDevice();
@@ -55,6 +62,10 @@ void SpoolerStep();
 // The unsent text, taken out of the spooler (nothing is printed): a report
 // for a file instead of the printer.
 std::string TakeSpooledText();
+
+// True once after the spooler dropped a report because its printer was
+// gone; *printer then says which printer and why.
+bool SpoolerLostPrinter(pc::PrinterState* printer);
 
 uint16_t SpoolerStatus();
 bool SpoolerPrinting();  // status 2: what the status bar shows

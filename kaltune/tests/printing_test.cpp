@@ -5,8 +5,15 @@
 // the text (and the indicator) without holding the program up.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kaltune/tests/program_fixture.h"
 #include "kaltune/shell/tests/shell_fixture.h"
@@ -84,8 +91,20 @@ TEST_F(PrintingTest, F8PrintsInTheBackgroundAndTheIndicatorFollows) {
   Press("Alt-X");
 }
 
+// A printer that is there but never takes a byte: a FIFO whose reader
+// (the test) reads nothing, already full.
 TEST_F(PrintingTest, PrinterNeverReadyKeepsTheIndicatorAndTheProgramWorking) {
-  program_.Run();  // no printer attached
+  std::string fifo = program_.tree.root + "/printer.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  std::vector<char> block(4096, 'f');
+  while (write(filler, block.data(), block.size()) > 0) {
+  }
+  setenv("LPT2", fifo.c_str(), 1);
+  program_.Run();
   ASSERT_TRUE(program_.WaitForMainScreen());
   Press("F8");
   for (int i = 0; i < 20; ++i) ht::Idle(100);
@@ -98,6 +117,72 @@ TEST_F(PrintingTest, PrinterNeverReadyKeepsTheIndicatorAndTheProgramWorking) {
   Press("Alt-X");
   int code = -1;
   EXPECT_TRUE(program_.Exit(&code));
+  close(filler);
+  close(reader);
+}
+
+// A report for a printer that is not there is not spooled at all: the user
+// is told which printer and how to map it, and the indicator never comes.
+TEST_F(PrintingTest, APrinterThatIsNotThereIsNamedAndNothingWaitsForIt) {
+  struct Case {
+    const char* name;
+    uint8_t printerPort;      // the setup's choice: 0 = 278h (LPT2), 3 = the DOS device (LPT1)
+    const char* lpt2;         // LPT2's mapping, "@" the test's folder; nullptr: unset
+    std::vector<const char*> shows;
+  } cases[] = {
+      {"LPT2 not set", 0, nullptr, {"No printer LPT2 set; map LPT2 to print."}},
+      {"LPT2 in a folder that does not exist", 0, "@/missing/out.prn",
+       {"Printer LPT2=", "not opened: No such file or directory."}},
+      {"the DOS device without LPT1", 3, "@/lpt2.prn", {"No printer LPT1 set; map LPT1 to print."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> config(384, 0);
+    config[1] = c.printerPort;
+    testing::WriteBytes(program_.tree.work + "/KALTUNE.CFG", config);
+    std::string mapping = c.lpt2 == nullptr ? "" : c.lpt2;
+    if (!mapping.empty() && mapping[0] == '@') mapping = program_.tree.root + mapping.substr(1);
+    if (c.lpt2 == nullptr) {
+      unsetenv("LPT2");
+    } else {
+      setenv("LPT2", mapping.c_str(), 1);
+    }
+    unsetenv("LPT1");
+    program_.Run();
+    ASSERT_TRUE(program_.WaitForMainScreen());
+    Press("F8");
+    ht::WaitIdle();
+    for (const char* text : c.shows) EXPECT_TRUE(ht::ScreenContains(text)) << text << "\n" << ht::ScreenDump();
+    Press("Esc");  // the notice waits for a key
+    for (int i = 0; i < 10; ++i) ht::Idle(100);
+    ht::WaitIdle();
+    EXPECT_FALSE(ht::ScreenContains("No printer")) << "the notice has gone";
+    EXPECT_EQ(Indicator(), std::string(8, ' ')) << "nothing waits for the printer";
+    EXPECT_FALSE(std::filesystem::exists(program_.tree.root + "/lpt2.prn")) << "the report went nowhere else";
+    Press("Alt-X");
+    int code = -1;
+    EXPECT_TRUE(program_.Exit(&code));
+    program_.End();
+    program_.Begin();
+  }
+}
+
+// A |command printer whose command goes on after its input has ended does
+// not hold up the way out.
+TEST_F(PrintingTest, QuittingDoesNotWaitForAPrintCommandThatGoesOn) {
+  std::string out = program_.tree.root + "/piped.prn";
+  setenv("LPT2", ("|cat > " + out + "; sleep 5").c_str(), 1);
+  program_.Run();
+  ASSERT_TRUE(program_.WaitForMainScreen());
+  Press("F8");
+  ASSERT_TRUE(IdleUntilPrinted());
+  auto start = std::chrono::steady_clock::now();
+  Press("Alt-X");
+  int code = -1;
+  EXPECT_TRUE(program_.Exit(&code));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0) << "the program waited for the 5 s command";
+  EXPECT_GT(testing::ReadBytes(out).size(), 100u) << "the report reached the command";
 }
 
 }  // namespace

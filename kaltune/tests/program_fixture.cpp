@@ -50,6 +50,14 @@ std::map<int, std::string> ProgramTexts() {
       {93, "Y leaves N stays"},
       {108, "Leave the program?"},
       {112, "Set pool full"},
+      // A printer that cannot print: its name and mapping between these.
+      {103, "\r\nnot opened: "},
+      {105, "No printer "},
+      {106, " set; map "},
+      {107, " to print."},
+      {109, "Printer "},
+      {118, "\r\nstopped: "},
+      {119, "Cut short: "},
   };
   for (int n = 260; n <= 319; ++n) texts[n] = "Name " + std::to_string(n);
   return texts;

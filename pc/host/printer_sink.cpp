@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,19 +12,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
-#include <thread>
 
 #include "pc/host/end_signals.h"
 
 extern char** environ;
 
 namespace pc::host {
-
-// How long closing a pipe waits for its command to finish. A command that
-// takes longer (a spooler still busy) is left to finish on its own.
-constexpr unsigned kCommandExitWaitMs = 5000;
-constexpr unsigned kCommandExitPollMs = 10;
 
 struct PrinterSink {
   bool named;          // the environment was read since the last close
@@ -33,13 +29,15 @@ struct PrinterSink {
   pid_t pid;           // the command behind a pipe
   bool failed;
   bool awaitingRoom;   // found full; an idle sleep waits for room
+  std::string failure; // why it failed, in the host's words
+  bool opened;         // it was open since it was named
 };
 
 static struct {
   PrinterSink sinks[kPrinterSinkCount] = {
-      {false, false, {}, -1, -1, false, false},
-      {false, false, {}, -1, -1, false, false},
-      {false, false, {}, -1, -1, false, false},
+      {false, false, {}, -1, -1, false, false, {}, false},
+      {false, false, {}, -1, -1, false, false, {}, false},
+      {false, false, {}, -1, -1, false, false, {}, false},
   };
   bool exitHandlerInstalled = false;
 } printerSinks;
@@ -56,6 +54,7 @@ static PrinterSink* SinkAt(int sink) {
     s->target = s->isPipe ? text.substr(1) : text;
     // "|" alone names a printer that cannot work, not a missing one.
     s->failed = s->isPipe && s->target.find_first_not_of(" \t") == std::string::npos;
+    s->failure = s->failed ? "no command is given after the |" : "";
     s->named = true;
   }
   return s;
@@ -69,6 +68,54 @@ static void IgnoreIfDefault(int sig) {
   struct sigaction current {};
   if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(sig, SIG_IGN);
 }
+
+// Why a command behind a pipe ended, from its wait status.
+static std::string CommandEnded(int status) {
+  if (WIFSIGNALED(status)) return "the command was ended by signal " + std::to_string(WTERMSIG(status));
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code == 127) return "the command was not found (exit status 127)";
+  if (code == 126) return "the command could not be run (exit status 126)";
+  return "the command ended (exit status " + std::to_string(code) + ")";
+}
+
+// Waits until the command has ended, at most ms; true once it is reaped.
+static bool ReapCommand(pid_t pid, unsigned ms, int* status) {
+  pid_t done = waitpid(pid, status, WNOHANG);
+  if (done == pid || (done < 0 && errno == ECHILD)) return true;
+  if (ms == 0) return false;
+  int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (handle < 0) return false;  // an old kernel: the command finishes on its own
+  // The handle reads ready when the command has ended; a signal that ends
+  // the program ends this wait too.
+  WaitSet ended;
+  AddWait(&ended, handle, kWaitInput);
+  AddWait(&ended, WakeHandle(), kWaitInput);
+  WaitOnSet(&ended, static_cast<int>(ms));
+  close(handle);
+  done = waitpid(pid, status, WNOHANG);
+  return done == pid || (done < 0 && errno == ECHILD);
+}
+
+static void CloseSink(PrinterSink* s) {
+  if (s->fd >= 0) close(s->fd);
+  s->fd = -1;
+  // Closing the pipe ends the command's input; a quick command has then
+  // written out what it has when we return. One that takes longer is left
+  // to finish on its own (its own process group, nothing of ours held).
+  if (s->pid > 0) {
+    int status = 0;
+    ReapCommand(s->pid, kCommandExitWaitMs, &status);
+  }
+  s->pid = -1;
+}
+
+static void Fail(PrinterSink* s, std::string why) {
+  CloseSink(s);
+  s->failed = true;
+  s->failure = std::move(why);
+}
+
+static std::string OsReason(int error) { return strerror(error); }
 
 // Whether a file that is not open yet could be opened for appending,
 // without creating it.
@@ -88,13 +135,18 @@ static bool OpenFile(PrinterSink* s) {
   // Non-blocking so that a printer device file (or a FIFO) that is busy
   // reports full like a pipe instead of stopping the program.
   s->fd = open(s->target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  return s->fd >= 0;
+  if (s->fd < 0) Fail(s, OsReason(errno));
+  s->opened = s->fd >= 0;
+  return s->opened;
 }
 
 static bool OpenPipe(PrinterSink* s) {
   IgnoreIfDefault(SIGPIPE);
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    Fail(s, OsReason(errno));
+    return false;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -130,11 +182,13 @@ static bool OpenPipe(PrinterSink* s) {
   close(ends[0]);
   if (rc != 0) {
     close(ends[1]);
+    Fail(s, "the command could not be started (" + OsReason(rc) + ")");
     return false;
   }
   fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
   s->fd = ends[1];
   s->pid = pid;
+  s->opened = true;
   // A program that ends without closing its printers still lets the
   // command finish the job.
   if (!printerSinks.exitHandlerInstalled) {
@@ -144,36 +198,24 @@ static bool OpenPipe(PrinterSink* s) {
   return true;
 }
 
-static void CloseSink(PrinterSink* s) {
-  if (s->fd >= 0) close(s->fd);
-  s->fd = -1;
-  if (s->pid > 0) {
-    // Closing the pipe ends the command's input; wait for it to write out
-    // what it has, so the output is complete when we return.
-    for (unsigned waited = 0; waited < kCommandExitWaitMs; waited += kCommandExitPollMs) {
-      pid_t done = waitpid(s->pid, nullptr, WNOHANG);
-      if (done == s->pid || (done < 0 && errno != EINTR)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kCommandExitPollMs));
-    }
-  }
-  s->pid = -1;
-}
-
-static void Fail(PrinterSink* s) {
-  CloseSink(s);
-  s->failed = true;
-}
 
 PrinterSinkState QueryPrinterSink(int sink) {
   PrinterSink* s = SinkAt(sink);
   if (!s || Absent(s)) return PrinterSinkState::absent;
   if (s->failed) return PrinterSinkState::failed;
   if (s->fd < 0) return s->isPipe || FileLooksWritable(s->target) ? PrinterSinkState::ready : PrinterSinkState::failed;
+  // A command that has ended takes nothing more, even while its pipe
+  // still has room (the bytes would only fill the pipe).
+  int status = 0;
+  if (s->pid > 0 && ReapCommand(s->pid, 0, &status)) {
+    s->pid = -1;
+    Fail(s, CommandEnded(status));
+    return PrinterSinkState::failed;
+  }
   pollfd entry{s->fd, POLLOUT, 0};
   int n = poll(&entry, 1, 0);
   if (n > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-    // The command ended or the device went away.
-    Fail(s);
+    Fail(s, s->isPipe ? "the command stopped reading" : "the device or its reader went away");
     return PrinterSinkState::failed;
   }
   bool room = n > 0 && (entry.revents & POLLOUT);
@@ -184,10 +226,7 @@ PrinterSinkState QueryPrinterSink(int sink) {
 size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned waitMs) {
   PrinterSink* s = SinkAt(sink);
   if (!s || Absent(s) || s->failed || count == 0) return 0;
-  if (s->fd < 0 && !(s->isPipe ? OpenPipe(s) : OpenFile(s))) {
-    Fail(s);
-    return 0;
-  }
+  if (s->fd < 0 && !(s->isPipe ? OpenPipe(s) : OpenFile(s))) return 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   size_t taken = 0;
@@ -203,7 +242,7 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
       if (left <= 0) {
         // A reader that made no room for the whole wait is stuck; a caller
         // that allowed no wait merely found the printer busy.
-        if (waitMs > 0) Fail(s);
+        if (waitMs > 0) Fail(s, "it took nothing for " + std::to_string(waitMs / 1000) + " s");
         s->awaitingRoom = !s->failed;
         return taken;
       }
@@ -216,7 +255,14 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
       continue;
     }
     // The command ended (EPIPE), the disk is full, the device failed.
-    Fail(s);
+    int error = n < 0 ? errno : EIO;
+    int status = 0;
+    if (error == EPIPE && s->pid > 0 && ReapCommand(s->pid, kCommandExitWaitMs, &status)) {
+      s->pid = -1;
+      Fail(s, CommandEnded(status));
+    } else {
+      Fail(s, OsReason(error));
+    }
     return taken;
   }
   s->awaitingRoom = false;
@@ -234,11 +280,33 @@ void FinishPrinterWaits(const WaitSet& set) {
     if (s.awaitingRoom && s.fd >= 0 && WaitReadiness(set, s.fd) != 0) s.awaitingRoom = false;
 }
 
-void ClosePrinterSinks() {
-  for (PrinterSink& s : printerSinks.sinks) {
-    CloseSink(&s);
-    s = PrinterSink{false, false, {}, -1, -1, false, false};
+PrinterSinkInfo DescribePrinterSink(int sink) {
+  PrinterSink* s = SinkAt(sink);
+  if (!s) return {};
+  return PrinterSinkInfo{s->isPipe ? "|" + s->target : s->target, s->failed ? s->failure : "", s->opened};
+}
+
+static void ForgetSink(PrinterSink* s) {
+  CloseSink(s);
+  *s = PrinterSink{false, false, {}, -1, -1, false, false, {}, false};
+}
+
+PrinterSinkState OpenPrinterSink(int sink) {
+  PrinterSink* s = SinkAt(sink);
+  if (!s) return PrinterSinkState::absent;
+  if (s->failed) {
+    ForgetSink(s);
+    s = SinkAt(sink);
   }
+  if (!Absent(s) && !s->failed && s->fd < 0) {
+    if (s->isPipe) OpenPipe(s);
+    else OpenFile(s);
+  }
+  return QueryPrinterSink(sink);
+}
+
+void ClosePrinterSinks() {
+  for (PrinterSink& s : printerSinks.sinks) ForgetSink(&s);
 }
 
 }  // namespace pc::host

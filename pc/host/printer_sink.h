@@ -17,18 +17,25 @@
 //   - A failure (cannot open, disk full, the command ended, a reader that
 //     takes nothing for the whole allowed wait) never ends the program: the
 //     sink reports failed until ClosePrinterSinks.
-//   - ClosePrinterSinks closes pipes and waits (a few seconds at most) for
-//     their commands to finish, so what they write is complete afterwards.
+//   - ClosePrinterSinks closes pipes and waits a moment (kCommandExitWaitMs)
+//     for their commands to finish, so what a quick one writes is complete
+//     afterwards; a command that takes longer (a print job still going to
+//     a spooler) is left to finish on its own, so a program that ends is
+//     never held up by it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "pc/host/wait_set.h"
 
 namespace pc::host {
 
 constexpr int kPrinterSinkCount = 3;
+
+// How long closing a pipe waits for its command to end.
+constexpr unsigned kCommandExitWaitMs = 250;
 
 enum class PrinterSinkState : uint8_t {
   absent,  // no sink named
@@ -38,7 +45,22 @@ enum class PrinterSinkState : uint8_t {
 };
 
 // The state as of now. For a file not opened yet, checks that it could be.
+// A command that has ended counts as failed.
 PrinterSinkState QueryPrinterSink(int sink);
+
+// What the sink's variable holds (a path, or "|command"; empty when it is
+// not set) and, once it failed, why, in the host's words.
+struct PrinterSinkInfo {
+  std::string value;
+  std::string failure;
+  bool opened = false;  // it was open (took bytes) since it was named
+};
+PrinterSinkInfo DescribePrinterSink(int sink);
+
+// Opens the sink now instead of at its first byte, so a program can tell
+// whether it can print before it starts; a sink that failed earlier is
+// closed and named anew first. Returns the state after it.
+PrinterSinkState OpenPrinterSink(int sink);
 
 // Writes count bytes, waiting at most waitMs in all for a pipe's reader to
 // make room. Returns the number of bytes taken.

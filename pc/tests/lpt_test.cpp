@@ -179,6 +179,100 @@ TEST_F(PrinterTest, FullDiskReportsErrorAndTimeOut) {
   EXPECT_EQ(pc::InPort(pc::kLpt1Base + 1), 0x60);
 }
 
+// --- why a printer cannot print ---
+
+struct ProblemCase {
+  const char* name;
+  std::string sink;        // "" unset; "@" replaced by the test folder
+  bool printFirst;         // one byte through the DOS device, then a moment
+  pc::PrinterError before; // PrinterStateOf, opening nothing
+  pc::PrinterError opened; // OpenPrinter
+  const char* words;       // in the host's reason, "" for none
+};
+
+TEST_F(PrinterTest, StateSaysWhichPrinterAndWhyItCannotPrint) {
+  using E = pc::PrinterError;
+  const ProblemCase cases[] = {
+      {"not set", "", false, E::notSet, E::notSet, ""},
+      {"set empty", "-", false, E::notSet, E::notSet, ""},
+      {"a new file", "@/out.prn", false, E::none, E::none, ""},
+      {"a folder that does not exist", "@/missing/out.prn", false, E::cannotOpen, E::cannotOpen,
+       "No such file or directory"},
+      {"a folder, not a file", "@", false, E::cannotOpen, E::cannotOpen, "Is a directory"},
+      {"no command after the bar", "|  ", false, E::cannotOpen, E::cannotOpen, "no command"},
+      {"a command that reads", "|cat > /dev/null", false, E::none, E::none, ""},
+      {"a command that is not there", "|no-such-command-here", true, E::stopped, E::none,
+       "the command was not found (exit status 127)"},
+      {"a full disk", "/dev/full", true, E::stopped, E::none, "No space left on device"},
+  };
+  for (const ProblemCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string sink = c.sink == "-" ? "" : c.sink;
+    if (!sink.empty() && sink[0] == '@') sink = dir.string() + sink.substr(1);
+    if (c.sink.empty()) {
+      unsetenv("LPT2");
+    } else {
+      setenv("LPT2", sink.c_str(), 1);
+    }
+    pc::ResetPrinters();
+    if (c.printFirst) {
+      // The printer takes a byte, then fails: the command ends at once,
+      // the disk refuses the write.
+      uint8_t byte = 'x';
+      for (int i = 0; i < 200 && pc::PrinterStateOf(1).reason == E::none; ++i) {
+        pc::OutPort(pc::kLpt2Base, byte);
+        pc::OutPort(pc::kLpt2Base + 2, 0xEC);
+        pc::OutPort(pc::kLpt2Base + 2, 0xED);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    pc::PrinterState state = pc::PrinterStateOf(1);
+    EXPECT_EQ(state.name, "LPT2");
+    EXPECT_EQ(state.sink, sink);
+    EXPECT_EQ(state.reason, c.before);
+    if (c.before == E::stopped) {
+      EXPECT_NE(state.osReason.find(c.words), std::string::npos) << state.osReason;
+    }
+    // Opening gives a failed printer a new start; one that cannot open
+    // says why it could not.
+    state = pc::OpenPrinter(1);
+    EXPECT_EQ(state.reason, c.opened);
+    if (c.opened == E::cannotOpen) {
+      EXPECT_NE(state.osReason.find(c.words), std::string::npos) << state.osReason;
+    } else if (c.opened == E::none) {
+      EXPECT_EQ(state.osReason, "");
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  EXPECT_EQ(pc::PrinterAtPort(pc::kLpt1Base), 0);
+  EXPECT_EQ(pc::PrinterAtPort(pc::kLpt2Base), 1);
+  EXPECT_EQ(pc::PrinterAtPort(pc::kLpt3Base), 2);
+  EXPECT_EQ(pc::PrinterAtPort(0), -1);
+}
+
+TEST_F(PrinterTest, OpeningCreatesTheFileBeforeTheFirstByte) {
+  Attach(2, (dir / "early.prn").string());
+  EXPECT_EQ(pc::OpenPrinter(2).reason, pc::PrinterError::none);
+  EXPECT_TRUE(fs::exists(dir / "early.prn"));
+  EXPECT_EQ(ReadFile(dir / "early.prn"), "");
+}
+
+// Closing the printers (the program ends) does not wait for a command that
+// goes on after its input has ended; a quick one still finishes first.
+TEST_F(PrinterTest, ClosingDoesNotWaitForACommandThatGoesOn) {
+  fs::path out = dir / "quick.prn";
+  setenv("LPT1", ("|cat > " + out.string()).c_str(), 1);
+  setenv("LPT2", "|cat > /dev/null; sleep 5", 1);
+  pc::ResetPrinters();
+  pc::BiosPrintChar(0, 'q');
+  pc::BiosPrintChar(1, 's');
+  auto start = std::chrono::steady_clock::now();
+  pc::ResetPrinters();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0) << "the 5 s command was waited for";
+  EXPECT_EQ(ReadFile(out), "q");
+}
+
 // --- the BIOS and DOS paths ---
 
 TEST_F(PrinterTest, BiosAndDosBytesArriveUnchanged) {

@@ -257,6 +257,8 @@ TEST_F(MessageTextsTest, NoticeTextsFitTheNoticeWindow) {
 // notice window: no part cut, no line past 46 columns, at most 10 rows.
 TEST_F(MessageTextsTest, TheProgramsOwnNoticesFitTheNoticeWindow) {
   const std::string name(25, 'N');
+  const std::string printer = "LPT3";
+  const std::string reason = "the command was not found (exit status 127).";
   auto text = [](int n) { return std::string(MessageText(n)); };
   std::string loadFailed = text(60) + name + text(61);  // the first part of a load failure
   struct Shown {
@@ -274,6 +276,11 @@ TEST_F(MessageTextsTest, TheProgramsOwnNoticesFitTheNoticeWindow) {
       {126, {text(126)}},
       {127, {text(127) + name}},
       {128, {text(128)}},
+      // A printer that cannot print: its name (and mapping) between the
+      // pieces, the host's reason after 103 and 118.
+      {105, {text(105) + printer + text(106) + printer + text(107)}},
+      {109, {text(109) + printer + "=" + name, text(103) + reason}},
+      {119, {text(119) + printer + "=" + name, text(118) + reason}},
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE("message " + std::to_string(s.message));

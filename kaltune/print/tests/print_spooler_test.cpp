@@ -1,11 +1,14 @@
 #include "kaltune/print/print_spooler.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pc/lpt.h"
 #include "pc/testing/temp_dir.h"
@@ -133,33 +136,83 @@ TEST_F(SpoolerTest, ResetDiscardsTheUnsentRest) {
   EXPECT_EQ(Printed(path), "firstsecond");
 }
 
-// No printer attached, or one that failed: the text waits, nothing is
-// lost, the status stays printing; once a printer is there it prints.
-TEST_F(SpoolerTest, PrinterNeverReadyKeepsTheText) {
+// A printer that is there but not ready keeps the text, and the status
+// stays printing, until it takes bytes: a FIFO whose reader takes nothing
+// yet, filled up.
+TEST_F(SpoolerTest, PrinterNotReadyKeepsTheText) {
+  std::string fifo = dir.path + "/printer.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  std::vector<char> block(4096, 'f');
+  while (write(filler, block.data(), block.size()) > 0) {
+  }
+  setenv("LPT1", fifo.c_str(), 1);
+  pc::ResetPrinters();
+  ASSERT_EQ(pc::OpenPrinter(0).reason, pc::PrinterError::none);  // as F8 does
   ResetSpooler(0x378);
   SpoolText("kept");
   for (int i = 0; i < 1000; ++i) SpoolerStep();
   EXPECT_EQ(SpoolerUnsent(), 4u);
   EXPECT_EQ(SpoolerStatus(), kSpoolerPrinting);
+  pc::PrinterState lost;
+  EXPECT_FALSE(SpoolerLostPrinter(&lost));
 
-  setenv("LPT1", (dir.path + "/no-such-dir/out").c_str(), 1);  // cannot be created
-  pc::ResetPrinters();
-  for (int i = 0; i < 100; ++i) SpoolerStep();
-  EXPECT_EQ(SpoolerUnsent(), 4u);
-
-  std::string path = Attach(1);
-  Drain();
-  EXPECT_EQ(Printed(path), "kept");
+  std::vector<char> room(1 << 20);
+  std::string taken;
+  for (int i = 0; i < 1000 && SpoolerUnsent() > 0; ++i) {
+    ssize_t n = read(reader, room.data(), room.size());
+    if (n > 0) taken.append(room.data(), static_cast<size_t>(n));
+    SpoolerStep();
+  }
+  ssize_t n = read(reader, room.data(), room.size());
+  if (n > 0) taken.append(room.data(), static_cast<size_t>(n));
+  EXPECT_EQ(taken.substr(taken.size() - 4), "kept");
+  close(filler);
+  close(reader);
 }
 
-// Through the DOS device a printer that is missing loses the bytes (its
-// errors are ignored) and the spooler goes idle.
-TEST_F(SpoolerTest, DosDeviceErrorsAreIgnored) {
-  ResetSpooler(0);
-  SpoolText("lost");
-  for (int i = 0; i < 5; ++i) SpoolerStep();
-  EXPECT_EQ(SpoolerUnsent(), 0u);
-  EXPECT_EQ(SpoolerStatus(), kSpoolerIdle);
+// A printer that is not there, or cannot be opened, or fails for good,
+// never holds a report: the rest is dropped at the first step that cannot
+// send, the status goes idle, and the spooler says which printer and why,
+// once.
+TEST_F(SpoolerTest, APrinterThatIsNotThereDropsTheReport) {
+  struct Case {
+    const char* name;
+    uint16_t port;
+    const char* lpt1;  // "@" the test folder; nullptr: unset
+    const char* printer;
+    pc::PrinterError reason;
+  } cases[] = {
+      {"port 378h, LPT1 not set", 0x378, nullptr, "LPT1", pc::PrinterError::notSet},
+      {"port 378h, a folder that does not exist", 0x378, "@/no-such-dir/out", "LPT1", pc::PrinterError::cannotOpen},
+      {"the DOS device, LPT1 not set", 0, nullptr, "LPT1", pc::PrinterError::notSet},
+      {"the DOS device, a full disk", 0, "/dev/full", "LPT1", pc::PrinterError::stopped},
+      {"port 3BCh, LPT3 not set", 0x3BC, nullptr, "LPT3", pc::PrinterError::notSet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string mapping = c.lpt1 == nullptr ? "" : c.lpt1;
+    if (!mapping.empty() && mapping[0] == '@') mapping = dir.path + mapping.substr(1);
+    if (c.lpt1 == nullptr) {
+      unsetenv("LPT1");
+    } else {
+      setenv("LPT1", mapping.c_str(), 1);
+    }
+    pc::ResetPrinters();
+    InitPrintSpooler();
+    ResetSpooler(c.port);
+    SpoolText("a report of some length");
+    for (int i = 0; i < 3; ++i) SpoolerStep();
+    EXPECT_EQ(SpoolerUnsent(), 0u);
+    EXPECT_EQ(SpoolerStatus(), kSpoolerIdle);
+    pc::PrinterState lost;
+    ASSERT_TRUE(SpoolerLostPrinter(&lost));
+    EXPECT_EQ(lost.name, c.printer);
+    EXPECT_EQ(lost.reason, c.reason);
+    EXPECT_FALSE(SpoolerLostPrinter(&lost)) << "told once";
+  }
 }
 
 }  // namespace
