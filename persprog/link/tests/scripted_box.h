@@ -93,17 +93,24 @@ class ScriptedBox {
     return true;
   }
 
+  // The answer's time is taken just before its last byte is written: the
+  // program cannot see the answer complete any earlier, whereas a time taken
+  // after the write may come late when this thread is preempted, and would
+  // make the program's quiet time after it look shorter than it was.
   void Reply(const Bytes& reply) {
+    Clock::time_point lastByte{};
     if (trickleMs == 0) {
+      lastByte = Clock::now();
       Send(reply.data(), reply.size());
     } else {
       for (size_t i = 0; i < reply.size() && !stop_; ++i) {
+        lastByte = Clock::now();
         Send(&reply[i], 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs));
       }
     }
     std::lock_guard<std::mutex> guard(lock_);
-    answerTimes_.push_back(Clock::now());
+    answerTimes_.push_back(lastByte);
   }
 
   void Flood() {
