@@ -47,8 +47,11 @@ constexpr const char* kUsage =
     "       kaltune --list-ports | --help | --version\n"
     "Edits a radio data image and reads and writes it through a programming\n"
     "device; P is COM1, COM2 or a serial device (COM1=DEVICE, COM2=DEVICE set\n"
-    "the ports). 300 starts the program in its 300 mode. With a job the program\n"
-    "runs it without the screen; its progress goes to standard error. Exit\n"
+    "the ports). 300, the first argument, is for devices that need the 300 mode\n"
+    "(\"300\" on the status bar): the band of an image read from the device is\n"
+    "then told by that mode's rule, and a write refuses what would read back in\n"
+    "another band (136-174 MHz channels at 148.8 MHz and above). With a job the\n"
+    "program runs it without the screen; its progress goes to standard error. Exit\n"
     "status 0 done (--diff: equal), 1 failed (--diff: different), 2 usage.\n"
     "Images read from a device are also kept in BACKUP/ (KALTUNE_BACKUP).\n"
     "See kaltune(1).\n";
