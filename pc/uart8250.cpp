@@ -42,6 +42,11 @@ constexpr uint8_t kResetLcr = 0x03;
 // from which on a read waits on the device.
 constexpr unsigned kLsrReadsBeforeWait = 3;
 
+// The host is asked for input while the queue is less than half full, so
+// a peer that sends faster than the line takes is read now and then in a
+// large piece, not once a byte.
+constexpr size_t kReceiveRefillBelow = kReceiveQueueSize / 2;
+
 struct Uart {
   // Registers.
   uint8_t rbr = 0;
@@ -80,6 +85,13 @@ struct Uart {
   // answer each time, is a loop waiting for something.
   unsigned unchangedLsrReads = 0;
   uint8_t lastLsr = 0;
+
+  // Line time the receiver has to spend, in microseconds: it grows with the
+  // machine's clock (up to kReceiveBurstBytes characters) and each byte
+  // moved into RBR spends one character time.
+  uint64_t receiveCreditUs = 0;
+  uint64_t receiveCreditAtMs = 0;
+  bool receiveCreditStarted = false;
 };
 
 }  // namespace
@@ -209,8 +221,41 @@ static void HandleHangup(Uart& u) {
   u.triedEpoch = u.dlabEpoch;
 }
 
+// One character on the line as LCR and the divisor have it: start bit,
+// data, parity, stop bits.
+static uint32_t CharacterUs(const Uart& u) {
+  host::SerialLine line = LineOf(u.divisor, u.lcr & kLcrFormatMask);
+  unsigned bits = 1u + line.dataBits + (line.parity == 'N' ? 0u : 1u) + line.stopBits;
+  return static_cast<uint32_t>((bits * 1000000ull + line.baud - 1) / line.baud);
+}
+
+// True when the line has had time for one more character since the last;
+// else the machine is told when it will have.
+static bool TakeReceiveCredit(Uart& u) {
+  uint64_t now = MachineMs();
+  uint64_t character = CharacterUs(u);
+  uint64_t most = character * kReceiveBurstBytes;
+  if (!u.receiveCreditStarted) {
+    u.receiveCreditStarted = true;
+    u.receiveCreditUs = most;  // a line nobody listened to was quiet
+  } else if (now > u.receiveCreditAtMs) {
+    u.receiveCreditUs += (now - u.receiveCreditAtMs) * 1000;
+  }
+  u.receiveCreditAtMs = now;
+  if (u.receiveCreditUs > most) u.receiveCreditUs = most;
+  if (u.receiveCreditUs >= character) {
+    u.receiveCreditUs -= character;
+    return true;
+  }
+  WakeBy(now + (character - u.receiveCreditUs + 999) / 1000);
+  return false;
+}
+
+static bool WantsInput(const Uart& u) { return u.queueCount < kReceiveRefillBelow; }
+
 static void MoveIntoRbr(Uart& u) {
   if (u.dataReady || u.queueCount == 0) return;
+  if (!TakeReceiveCredit(u)) return;
   u.rbr = u.queue[u.queueHead];
   u.queueHead = (u.queueHead + 1) % kReceiveQueueSize;
   --u.queueCount;
@@ -254,7 +299,7 @@ static uint8_t LineStatus(Uart& u) {
 static void IdleWait(Uart& u) {
   bool event = false;
   if (IsOpen(u)) {
-    host::SerialWait wait{&u.device, u.queueCount < kReceiveQueueSize, u.txWaiting};
+    host::SerialWait wait{&u.device, WantsInput(u), u.txWaiting};
     event = host::WaitSerialDevices(&wait, 1, kLsrIdleWaitMs);
   } else if (!ClockIsVirtual()) {
     host::SleepMs(kLsrIdleWaitMs);
@@ -423,7 +468,7 @@ void WaitForSerialInput(unsigned ms) {
   int count = 0;
   for (Uart& u : uarts.ports) {
     if (!IsOpen(u)) continue;
-    host::SerialWait wait{&u.device, u.queueCount < kReceiveQueueSize, u.txWaiting};
+    host::SerialWait wait{&u.device, WantsInput(u), u.txWaiting};
     if (wait.input || wait.output) waits[count++] = wait;
   }
   if (count == 0) {
@@ -436,7 +481,7 @@ void WaitForSerialInput(unsigned ms) {
 }
 
 static host::SerialWait WaitFor(Uart& u) {
-  return host::SerialWait{&u.device, u.queueCount < kReceiveQueueSize, u.txWaiting};
+  return host::SerialWait{&u.device, WantsInput(u), u.txWaiting};
 }
 
 void AddSerialWaits(host::WaitSet* set) {

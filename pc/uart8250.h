@@ -35,7 +35,9 @@
 // Receive: host bytes wait in a host-side queue (kReceiveQueueSize bytes;
 // when it is full the host is simply not read, so nothing is dropped) and
 // move into RBR one at a time, the next one as soon as the program has read
-// RBR. Overrun is never reported. With IER bit 0 and MCR OUT2 set, a byte in
+// RBR and the line has had a character time for it on the machine's clock
+// (after a quiet line up to kReceiveBurstBytes at once), so a peer faster
+// than any line costs what a line at the programmed rate costs. Overrun is never reported. With IER bit 0 and MCR OUT2 set, a byte in
 // RBR holds IRQ 4 (COM1) or IRQ 3 (COM2) active.
 //
 // Polling: from the third LSR read in a row that finds no data, gives the
@@ -98,6 +100,11 @@ constexpr uint32_t kUartClockDivisorBase = 115200;  // 1.8432 MHz / 16
 
 constexpr unsigned kLsrIdleWaitMs = 1;
 constexpr size_t kReceiveQueueSize = 16384;
+// Received bytes reach RBR no faster than the programmed rate, as on the
+// chip, but a line that was quiet may deliver this many at once: a USB
+// adapter hands over in one piece what took its wire time before, and a
+// whole transfer of either program (kaltune's 2048-byte read) fits.
+constexpr uint32_t kReceiveBurstBytes = 4096;
 
 uint8_t UartIn(uint16_t port);
 void UartOut(uint16_t port, uint8_t value);

@@ -4,10 +4,14 @@
 // transfer, /proc the program's processor time while it waits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,7 @@
 #include "pc/clock.h"
 #include "pc/testing/child_process.h"
 #include "pc/testing/headless_harness.h"
+#include "pc/testing/pty_peer.h"
 #include "pc/testing/tmux_session.h"
 
 namespace kaltune {
@@ -304,15 +309,81 @@ TEST_F(TransferE2e, ASilentDeviceIsReportedWithinSeconds) {
   EXPECT_TRUE(WaitGone(texts_.noAnswer)) << Screen();
 }
 
+// A far end faster than any line, as a pseudo-terminal or a broken adapter
+// can be: it sends as fast as the program takes bytes and reads whatever
+// the program sends.
+struct FloodPeer {
+  pt::Pty pty;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  bool Start() {
+    if (!pt::OpenPty(&pty)) return false;
+    // A write that waits for room would hold the thread past stop.
+    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    thread = std::thread([this] {
+      uint8_t chunk[4096], sink[4096];
+      for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<uint8_t>(i * 7);
+      while (!stop) {
+        pollfd p{pty.master, POLLIN | POLLOUT, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        if ((p.revents & POLLIN) && read(pty.master, sink, sizeof sink) < 0) return;
+        if ((p.revents & POLLOUT) && write(pty.master, chunk, sizeof chunk) < 0 && errno != EAGAIN) return;
+      }
+    });
+    return true;
+  }
+  ~FloodPeer() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+    pt::ClosePty(&pty);
+  }
+};
+
+// Under an unpaced flood the UART model takes bytes at the line's rate, so
+// a read that runs into it and the main screen after it cost what a line
+// at 7200 baud costs, not a core (93.9 % and 98.1 % before).
+TEST_F(TransferE2e, AnUnpacedFloodCostsWhatALineCosts) {
+  Bytes memory;
+  ASSERT_TRUE(Prepare(1, 128, &texts_, &memory));
+  FloodPeer flood;
+  ASSERT_TRUE(flood.Start());
+  fs::create_symlink(flood.pty.slave, dir_ + "/COM1");
+  StartProgram();
+  int pid = pt::TmuxProgramPid(session_);
+  ASSERT_GT(pid, 0);
+  auto cpuOver = [&](double seconds) {
+    unsigned long before = pt::CpuTicks(pid);
+    auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    double took = std::chrono::duration<double>(Clock::now() - start).count();
+    return (pt::CpuTicks(pid) - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / took;
+  };
+  Keys({"F6"});
+  double transfer = cpuOver(2.0);
+  Keys({"Space"});  // the result message, once the read has given up
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  double mainScreen = cpuOver(2.0);
+  printf("under a flood: %.1f %% of a core during F6, %.1f %% at the main screen\n", transfer * 100,
+         mainScreen * 100);
+  EXPECT_LT(transfer, kWaitingCpuAllowed);
+  EXPECT_LT(mainScreen, kWaitingCpuAllowed);
+}
+
 // With devsim pacing at 7200 baud, a read and a write of a 2048-byte
 // memory take little more than the wire time of every byte both ways plus
 // devsim's own action time (it saves the memory file after every block
-// write), which devsim's log gives.
-TEST_F(TransferE2e, PacedTransfersOfA2048ByteMemoryTakeTheirWireTime) {
+// write), which devsim's log gives. Once more behind a USB adapter that
+// holds each reply by its latency timer (16 ms, or until 62 bytes): every
+// acknowledgement waits for it, yet both transfers complete without a
+// time-out (no resynchronising break in the trace).
+class PacedTransferE2e : public TransferE2e, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(PacedTransferE2e, PacedTransfersOfA2048ByteMemoryTakeTheirWireTime) {
+  const unsigned holdMs = GetParam();
   Bytes memory;
   ASSERT_TRUE(Prepare(142, 2048, &texts_, &memory));  // 2036 bytes: 64 blocks
   WriteFile(memory_, memory);
-  StartDevsim({"--size", "2048", "--pace"});
+  StartDevsim({"--size", "2048", "--pace", "--hold-ms", std::to_string(holdMs)});
   StartProgram();
   int pid = pt::TmuxProgramPid(session_);
 
@@ -341,16 +412,29 @@ TEST_F(TransferE2e, PacedTransfersOfA2048ByteMemoryTakeTheirWireTime) {
   double cpu = cpuTicks / static_cast<double>(sysconf(_SC_CLK_TCK)) / (writeTo - readFrom);
   double readActions = ActionSeconds(Log(), -1) - ActionSeconds(Log(), 0x60);
   double writeActions = ActionSeconds(Log(), 0x60);
-  printf("read: %ld bytes, wire %.3f s, devsim's actions %.3f s, took %.3f s (%.3f x); "
+  printf("replies held %u ms: read: %ld bytes, wire %.3f s, devsim's actions %.3f s, took %.3f s (%.3f x); "
          "write: %ld bytes, wire %.3f s, devsim's actions %.3f s, took %.3f s (%.3f x); program at %.1f %% of a core\n",
-         read.bytes, readWire, readActions, readTook, readTook / (readWire + readActions), write.bytes, writeWire,
-         writeActions, writeTook, writeTook / (writeWire + writeActions), cpu * 100);
+         holdMs, read.bytes, readWire, readActions, readTook, readTook / (readWire + readActions), write.bytes,
+         writeWire, writeActions, writeTook, writeTook / (writeWire + writeActions), cpu * 100);
   EXPECT_GT(read.bytes, 64 * 54);
-  // The bar is 1.05 on a quiet machine (about 1.03 measured); a whole
-  // suite running beside it leaves some room, a sanitizer build more.
-  EXPECT_LE(readTook / (readWire + readActions), kRatioAllowed);
-  EXPECT_LE(writeTook / (writeWire + writeActions), kRatioAllowed);
+  EXPECT_EQ(trace.find("break on"), std::string::npos) << "a time-out made the link resynchronise";
+  if (holdMs == 0) {
+    // The bar is 1.05 on a quiet machine (about 1.03 measured); a whole
+    // suite running beside it leaves some room, a sanitizer build more.
+    EXPECT_LE(readTook / (readWire + readActions), kRatioAllowed);
+    EXPECT_LE(writeTook / (writeWire + writeActions), kRatioAllowed);
+  } else {
+    // About 330 replies a transfer, each held at most holdMs.
+    double held = 330 * holdMs / 1000.0;
+    EXPECT_LE(readTook, kRatioAllowed * (readWire + readActions) + held);
+    EXPECT_LE(writeTook, kRatioAllowed * (writeWire + writeActions) + held);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, PacedTransferE2e, ::testing::Values(0u, 16u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return info.param == 0 ? std::string("AtOnce") : "HeldLikeAnAdapter";
+                         });
 
 }  // namespace
 }  // namespace kaltune

@@ -209,6 +209,38 @@ TEST_F(UartPtyTest, BytesRoundTripWithTheLineSettingsThePeerSees) {
   }
 }
 
+// A peer faster than any line: after what a quiet line may hand over at
+// once, bytes reach RBR one character time apart on the machine's clock
+// (1.39 ms at 7200 8-N-1), in order, none lost.
+TEST_F(UartPtyTest, ReceiveIsNoFasterThanTheProgrammedRate) {
+  constexpr size_t kPaced = 100;
+  std::vector<uint8_t> sent(pc::kReceiveBurstBytes + kPaced);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 13 + i / 256);
+  pc::OutPort(kBase + pc::kUartLcr, 0x83);
+  pc::OutPort(kBase + pc::kUartData, 16);
+  pc::OutPort(kBase + pc::kUartIer, 0);
+  pc::OutPort(kBase + pc::kUartLcr, 0x03);
+  ASSERT_TRUE(pc::SerialState(1).open) << pc::SerialState(1).error;
+  WritePeer(pty.master, sent);
+
+  std::vector<uint8_t> got;
+  uint64_t start = pc::MachineMs(), burstEnd = 0;
+  for (long polls = 0; got.size() < sent.size() && polls < 10000000; ++polls) {
+    if (!(pc::InPort(kBase + pc::kUartLsr) & pc::kLsrDataReady)) continue;
+    got.push_back(pc::InPort(kBase + pc::kUartData));
+    if (got.size() == pc::kReceiveBurstBytes) burstEnd = pc::MachineMs();
+  }
+  uint64_t end = pc::MachineMs();
+  ASSERT_EQ(got, sent);
+  const double lineMs = kPaced * 10 * 1000.0 / 7200;
+  std::printf("[ measure  ] burst of %u in %llu ms, then %zu bytes in %llu ms (line time %.0f ms)\n",
+              pc::kReceiveBurstBytes, static_cast<unsigned long long>(burstEnd - start), kPaced,
+              static_cast<unsigned long long>(end - burstEnd), lineMs);
+  EXPECT_LT(burstEnd - start, 100u);
+  EXPECT_GE(static_cast<double>(end - burstEnd), lineMs - 2);
+  EXPECT_LE(static_cast<double>(end - burstEnd), lineMs * 1.5);
+}
+
 struct BusyCase {
   const char* name;
   bool interrupts;

@@ -465,46 +465,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LyingBox{"Flood", {"--flood"}, false}),
     [](const ::testing::TestParamInfo<LyingBox>& info) { return std::string(info.param.name); });
 
-TEST_F(JobE2e, UnchangedReadAndWriteSendsOnlyWhatTheReadCleared) {
-  Bytes before = ProgrammedImage();
-  for (int i = 12; i < 18; ++i) before[i] = 0xFF;  // channel 3 erased
-  before[0x70] = 0x5A;                               // left as read
-  WriteBytes(eeprom_, BoxFile(before));
-  printer_ = "/nonexistent/printer";  // a printer that never comes online
-  StartBox();
-  StartProgram(link_);
-  ToDataSourceMenu();
-  Text("1");
-  LeaveChannelEditorUnchanged("Unchanged");
-  WriteWithSerial("3");
-  ASSERT_TRUE(WaitFor("Printscreen", 10000)) << Screen();
-  EXPECT_EQ(FramesInLog(), 3) << BoxLog();
-  EXPECT_NE(BoxLog().find("write channel 3, eeprom 1: 00 00 00 00 00 00"), std::string::npos) << BoxLog();
-  EXPECT_NE(BoxLog().find("write word 31h, eeprom 1"), std::string::npos) << BoxLog();
-  Bytes after = Eeprom();
-  Bytes expected = before;
-  for (int i = 12; i < 18; ++i) expected[i] = 0;
-  expected[0x62] = 0;
-  EXPECT_EQ(after, expected);
-  // The screen print asks until the printer is online or Esc.
-  Keys({"Enter"});
-  ASSERT_TRUE(WaitFor("Printer online?")) << Screen();
-  Keys({"Enter"});  // still offline: asked again
-  ASSERT_TRUE(WaitFor("Printer online?")) << Screen();
-  Keys({"Escape"});
-  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
-}
-
 // The speed bars, against a box that paces its bytes at the line rate the
 // program set (1200 baud, 8-O-2: 12 bits, 10 ms a character) and takes
-// 10 ms to program each EEPROM word. Times are wall time from the key that
-// starts the transfer to the screen that follows it, so they include
-// drawing; the figures are printed for the record.
-TEST_F(JobE2e, PacedTransfersMeetTheirBars) {
+// 10 ms to program each EEPROM word; once more behind a USB adapter that
+// holds each reply by its latency timer (16 ms, or until 62 bytes), where
+// every transfer still completes and each reply costs at most its hold.
+// Times are wall time from the key that starts the transfer to the screen
+// that follows it, so they include drawing; the figures are printed for
+// the record.
+class PacedJobE2e : public JobE2e, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(PacedJobE2e, PacedTransfersMeetTheirBars) {
   constexpr double kCharSeconds = 12.0 / 1200.0;
   constexpr double kWordSeconds = 0.010;
+  const unsigned holdMs = GetParam();
+  const double hold = holdMs / 1000.0;
   WriteBytes(eeprom_, BoxFile(ProgrammedImage()));
-  StartBox({"--pace", "--word-ms", "10"});
+  StartBox({"--pace", "--word-ms", "10", "--hold-ms", std::to_string(holdMs)});
   StartProgram(link_);
   ToDataSourceMenu();
   int pid = pt::TmuxProgramPid(session_);
@@ -541,13 +518,51 @@ TEST_F(JobE2e, PacedTransfersMeetTheirBars) {
   double programming = (16 * 3 + 16 + 8) * kWordSeconds;
   double writeBase = writeWire + programming + 8 * 0.5;
 
-  printf("read  %.3f s for %.3f s on the wire (%.2f x), CPU %.1f %%\n", read, readWire, read / readWire,
-         100 * readCpu / read);
-  printf("write %.3f s for %.3f s wire + %.3f s programming + 4 s pauses (%.2f x), CPU %.1f %%\n", write,
-         writeWire, programming, write / writeBase, 100 * writeCpu / write);
-  EXPECT_LE(read, 1.1 * readWire);
-  EXPECT_LE(write, 1.2 * writeBase);
+  printf("replies held %u ms: read  %.3f s for %.3f s on the wire (%.2f x), CPU %.1f %%\n", holdMs, read, readWire,
+         read / readWire, 100 * readCpu / read);
+  printf("replies held %u ms: write %.3f s for %.3f s wire + %.3f s programming + 4 s pauses (%.2f x), CPU %.1f %%\n",
+         holdMs, write, writeWire, programming, write / writeBase, 100 * writeCpu / write);
+  // The read's last 4 bytes wait for the timer; so does each ETX.
+  EXPECT_LE(read, 1.1 * readWire + hold);
+  EXPECT_LE(write, 1.2 * writeBase + 40 * hold);
   EXPECT_LT(writeCpu / write, 0.05);
   Keys({"Down", "Enter"});
   ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, PacedJobE2e, ::testing::Values(0u, 16u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return info.param == 0 ? std::string("AtOnce") : "HeldLikeAnAdapter";
+                         });
+
+TEST_F(JobE2e, UnchangedReadAndWriteSendsOnlyWhatTheReadCleared) {
+  Bytes before = ProgrammedImage();
+  for (int i = 12; i < 18; ++i) before[i] = 0xFF;  // channel 3 erased
+  before[0x70] = 0x5A;                               // left as read
+  WriteBytes(eeprom_, BoxFile(before));
+  printer_ = "/nonexistent/printer";  // a printer that never comes online
+  StartBox();
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("1");
+  LeaveChannelEditorUnchanged("Unchanged");
+  WriteWithSerial("3");
+  ASSERT_TRUE(WaitFor("Printscreen", 10000)) << Screen();
+  EXPECT_EQ(FramesInLog(), 3) << BoxLog();
+  EXPECT_NE(BoxLog().find("write channel 3, eeprom 1: 00 00 00 00 00 00"), std::string::npos) << BoxLog();
+  EXPECT_NE(BoxLog().find("write word 31h, eeprom 1"), std::string::npos) << BoxLog();
+  Bytes after = Eeprom();
+  Bytes expected = before;
+  for (int i = 12; i < 18; ++i) expected[i] = 0;
+  expected[0x62] = 0;
+  EXPECT_EQ(after, expected);
+  // The screen print asks until the printer is online or Esc.
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Printer online?")) << Screen();
+  Keys({"Enter"});  // still offline: asked again
+  ASSERT_TRUE(WaitFor("Printer online?")) << Screen();
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+}
+
+

@@ -42,6 +42,7 @@ struct BoxOptions {
   std::string eepromPath;
   bool pace = false;
   unsigned wordMs = 0;
+  unsigned holdMs = 0;           // as a USB adapter's latency timer
   bool silent = false;
   bool wrongAck = false;
   int shortRead = -1;  // bytes to send of a read, -1 = all
@@ -70,7 +71,7 @@ void OnStop(int) { stopRequested = 1; }
 
 void Usage(FILE* out) {
   fprintf(out,
-          "usage: boxsim (--link PATH | --device PATH) [--eeprom FILE] [--pace] [--word-ms N]\n"
+          "usage: boxsim (--link PATH | --device PATH) [--eeprom FILE] [--pace] [--word-ms N] [--hold-ms N]\n"
           "              [--silent] [--wrong-ack] [--short-read N] [--echo] [--flood]\n"
           "              [--trailing-etx N] [--silent-after-read]\n"
           "  --link PATH      create a pseudo-terminal and link its slave to PATH\n"
@@ -79,6 +80,8 @@ void Usage(FILE* out) {
           "                   (missing: both erased, all FF); written after every word\n"
           "  --pace           send at the line rate the program set\n"
           "  --word-ms N      programming time per EEPROM word\n"
+          "  --hold-ms N      hand replies over as a USB adapter does: in packets of 62\n"
+          "                   bytes, one that does not fill N ms after its first byte\n"
           "  --silent         never answer\n"
           "  --wrong-ack      answer write frames with 15h instead of ETX\n"
           "  --short-read N   send only N bytes of a read\n"
@@ -109,6 +112,9 @@ bool ParseOptions(int argc, char** argv, BoxOptions* options) {
     } else if (arg == "--word-ms") {
       if (!value(&number)) return false;
       options->wordMs = static_cast<unsigned>(strtoul(number.c_str(), nullptr, 10));
+    } else if (arg == "--hold-ms") {
+      if (!value(&number)) return false;
+      options->holdMs = static_cast<unsigned>(strtoul(number.c_str(), nullptr, 10));
     } else if (arg == "--silent") {
       options->silent = true;
     } else if (arg == "--wrong-ack") {
@@ -310,6 +316,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "boxsim: %s\n", error.c_str());
     return 1;
   }
+  box.line.holdMicros = box.options.holdMs * 1000;
   signal(SIGINT, OnStop);
   signal(SIGTERM, OnStop);
   signal(SIGHUP, OnStop);

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -176,7 +177,40 @@ static void SleepMicros(uint64_t micros) {
   }
 }
 
+static bool WriteAll(const SimLine& line, const uint8_t* bytes, size_t count) {
+  size_t sent = 0;
+  while (sent < count) {
+    ssize_t n = write(line.fd, bytes + sent, count - sent);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    struct pollfd pfd {line.fd, POLLOUT, 0};
+    poll(&pfd, 1, 10);
+  }
+  return true;
+}
+
+// A full packet goes when its last byte came in; a short one when the
+// timer, started by its first byte, runs out.
+static bool WriteHeld(const SimLine& line, const uint8_t* bytes, size_t count, unsigned paceMicros) {
+  uint64_t start = MonotonicMicros();
+  for (size_t sent = 0; sent < count;) {
+    size_t packet = std::min(kHeldPacketBytes, count - sent);
+    uint64_t lastIn = start + static_cast<uint64_t>(sent + packet) * paceMicros;
+    uint64_t firstIn = start + static_cast<uint64_t>(sent + 1) * paceMicros;
+    uint64_t due = packet == kHeldPacketBytes ? lastIn : std::max(lastIn, firstIn + line.holdMicros);
+    uint64_t now = MonotonicMicros();
+    if (due > now) SleepMicros(due - now);
+    if (!WriteAll(line, bytes + sent, packet)) return false;
+    sent += packet;
+  }
+  return true;
+}
+
 bool WriteLine(const SimLine& line, const uint8_t* bytes, size_t count, unsigned paceMicros) {
+  if (line.holdMicros > 0) return WriteHeld(line, bytes, count, paceMicros);
   size_t sent = 0;
   uint64_t next = MonotonicMicros();
   while (sent < count) {

@@ -16,7 +16,14 @@ struct SimLine {
   int slaveFd = -1;      // held open so the master never sees a hang-up
   std::string linkPath;  // symlink to remove at exit
   bool pseudoTerminal = false;
+  // As a USB adapter's latency timer (--hold-ms): bytes sent are handed
+  // over in packets of kHeldPacketBytes, a packet that does not fill at
+  // holdMicros after its first byte. 0: at once.
+  unsigned holdMicros = 0;
 };
+
+// An FTDI chip's USB packet: 64 bytes, two of them its status.
+constexpr size_t kHeldPacketBytes = 62;
 
 struct LineFormat {
   unsigned baud;
@@ -51,6 +58,8 @@ unsigned CharacterMicros(const LineFormat& format);
 int ReadLine(const SimLine& line, uint8_t* buffer, size_t size, int timeoutMs);
 
 // Sends bytes; with paceMicros > 0 one at a time, each after that long.
+// With the line's holdMicros, the bytes reach the far end in held packets
+// instead (a packet's bytes still take their paced time to fill it).
 bool WriteLine(const SimLine& line, const uint8_t* bytes, size_t count, unsigned paceMicros);
 
 // Replaces a file's contents atomically (temporary file, then rename).

@@ -66,6 +66,7 @@ struct DeviceOptions {
   std::array<uint8_t, 6> access = kaltune::kAccessSequence;
   bool pace = false;
   unsigned actionMs = 0;
+  unsigned holdMs = 0;  // as a USB adapter's latency timer
   unsigned busyPolls = 0;  // status reads that report busy before done
   bool silent = false, wrongAck = false, neverDone = false;
   int refuse = 0;          // refusal code, 0 = none
@@ -123,7 +124,7 @@ void Usage(FILE* out) {
   fprintf(out,
           "usage: devsim (--link PATH | --device PATH) [--memory FILE] [--size 128|512|2048]\n"
           "              [--version MAJOR.MINOR[LETTER]] [--ident TEXT] [--access HEX12]\n"
-          "              [--busy-polls N] [--action-ms N] [--pace]\n"
+          "              [--busy-polls N] [--action-ms N] [--pace] [--hold-ms N]\n"
           "              [--silent] [--wrong-ack] [--refuse CODE] [--refuse-after FRAMES]\n"
           "              [--drop-byte N[,N...]] [--never-done]\n");
 }
@@ -195,6 +196,10 @@ bool ParseOptions(int argc, char** argv, DeviceOptions* o) {
     else if (arg == "--ident") { if (!value()) return false; o->ident = v.substr(0, 255); }
     else if (arg == "--access") { if (!value() || !ParseHex(v, o->access.data(), 6)) return false; }
     else if (arg == "--pace") o->pace = true;
+    else if (arg == "--hold-ms") {
+      if (!value() || !ParseNumber(v, 0, 10000, &n)) return false;
+      o->holdMs = static_cast<unsigned>(n);
+    }
     else if (arg == "--action-ms") {
       if (!value() || !ParseNumber(v, 0, 600000, &n)) return false;
       o->actionMs = static_cast<unsigned>(n);
@@ -518,6 +523,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "devsim: %s\n", error.c_str());
     return 1;
   }
+  device.line.holdMicros = device.options.holdMs * 1000;
   signal(SIGINT, OnStop);
   signal(SIGTERM, OnStop);
   signal(SIGHUP, OnStop);

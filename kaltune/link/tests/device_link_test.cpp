@@ -223,6 +223,8 @@ TEST_F(LinkTest, AFullRingNeverOverwritesAndSaysSo) {
   EXPECT_EQ(ReceiveByte(), kNoByte);
   EXPECT_EQ(ReceiveWithTimeout(1), kNoByte);
 
+  // The rest of the flood takes its line time (1.4 ms a byte) to come in.
+  pc::Delay(static_cast<unsigned>(flood.size() - kReceiveRingBytes) * 2);
   FlushReceive();
   EXPECT_FALSE(serialDriver.overrun);
   ASSERT_TRUE(pc::testing::WritePeer(device.Master(), {0x42}));
