@@ -8,6 +8,7 @@
 #include "kaltune/messages/help_line.h"
 #include "kaltune/shell/main_screen.h"
 #include "kaltune/messages/messages.h"
+#include "pc/serial_ports.h"
 
 namespace kaltune {
 
@@ -51,13 +52,30 @@ void StoreFieldText(const SetupField& field, const std::string& text) {
   else SetConfigString(field.offset, field.width, text);
 }
 
+// The text columns of the setup window (65 wide: frame and margin on each
+// side).
+constexpr int kSetupTextColumns = 61;
+
+// Beside the port its host device, where the whole path fits the row (a
+// part of one would name another device); blank while the port is chosen,
+// when it may be about to change.
+void ShowPortDevice(const SetupField& field, int row, bool choosing) {
+  int column = kSetupValueColumn + field.width;
+  int room = kSetupTextColumns - column;
+  std::string note = "  " + pc::PortDevicePath((ConfigByte(kCfgComPort) & 1) + 1);
+  PutText(column, row, room, choosing || static_cast<int>(note.size()) > room ? "" : note);
+}
+
 // Shows the field (not editing) or edits it; lastKey says how it ended.
 void RunField(int row) {
   const SetupField& field = kFields[row];
   if (field.kind == FieldKind::choice) {
+    bool port = field.offset == kCfgComPort;
+    if (port) ShowPortDevice(field, row, editing);
     int index = ConfigByte(field.offset);
     ChoiceInput(kSetupValueColumn, row, field.width, MessageText(field.message), ChoiceExitKeys(), &index);
     SetConfigByte(field.offset, static_cast<uint8_t>(index));
+    if (port) ShowPortDevice(field, row, false);
     return;
   }
   std::string text = FieldText(field);

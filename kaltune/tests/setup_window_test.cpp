@@ -2,6 +2,7 @@
 // and wrap-around, Esc, and what reaches KALTUNE.CFG.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -78,6 +79,36 @@ TEST_F(SetupWindowTest, ShowsTheLabelsAndValuesOfTheConfiguration) {
   EXPECT_TRUE(ht::CursorVisible());  // the number field is being edited
   Press("Esc");
   Press("Alt-X");
+}
+
+// The port's device beside it where the whole path fits; blank while the
+// port is being chosen, the new port's device once it is.
+TEST_F(SetupWindowTest, ThePortShowsItsDevice) {
+  setenv("COM1", "/dev/ttyUSB3", 1);
+  setenv("COM2", "/dev/serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0", 1);
+  std::vector<uint8_t> file(kConfigFileBytes, 0);
+  testing::WriteBytes(program_.tree.work + "KALTUNE.CFG", file);
+  program_.Run();
+  ASSERT_TRUE(program_.WaitForMainScreen());
+  Press("F10");
+  ASSERT_TRUE(ht::WaitForText("Setup help"));
+  EXPECT_EQ(SetupRow(3).substr(20), "COM1  /dev/ttyUSB3" + std::string(23, ' '));
+  for (const char* key : {"Enter", "Enter", "Enter"}) Press(key);
+  Type(" ");
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_EQ(SetupRow(3).substr(20), "COM2" + std::string(37, ' ')) << "blank while choosing";
+  Press("Enter");
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_EQ(SetupRow(3).substr(20), "COM2" + std::string(37, ' ')) << "too long for the row";
+  Press("Up");
+  Type(" ");
+  Press("Enter");
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_EQ(SetupRow(3).substr(20), "COM1  /dev/ttyUSB3" + std::string(23, ' '));
+  Press("Esc");
+  Press("Alt-X");
+  unsetenv("COM1");
+  unsetenv("COM2");
 }
 
 TEST_F(SetupWindowTest, EditsEveryFieldInTurn) {
