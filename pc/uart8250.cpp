@@ -519,7 +519,9 @@ SerialPortState SerialState(int port) {
     return SerialPortState{false, path, std::string(kPortInfo[port - 1].name) + " (" + path + ") has not been used yet.",
                            SerialError::none, 0};
   }
-  return SerialPortState{false, u.path, u.error, u.reason, u.osError};
+  SerialPortState state{false, u.path, u.error, u.reason, u.osError};
+  if (u.reason == SerialError::noPermission) state.group = host::SerialDeviceGroup(u.path);
+  return state;
 }
 
 void ResetUarts() {

@@ -145,6 +145,7 @@ struct SerialPortState {
   std::string error;  // empty when open, else the path and the OS's reason
   SerialError reason = SerialError::none;
   int osError = 0;    // errno of the failure
+  std::string group = "";  // noPermission: the group that owns the device
 };
 SerialPortState SerialState(int port);
 

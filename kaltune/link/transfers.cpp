@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "kaltune/config/config.h"
@@ -103,7 +104,15 @@ void ControlAction(uint8_t value, int polls) {
 }
 
 bool Identify() {
-  OpenPort((config.record[kCfgComPort] & 1) + 1, kTransferDivisor);
+  int port = (config.record[kCfgComPort] & 1) + 1;
+  OpenPort(port, kTransferDivisor);
+  // A device that cannot be opened would only show as a silent one after
+  // every attempt has timed out; say at once why instead.
+  transfer.port = pc::SerialState(port);
+  if (!transfer.port.open) {
+    transfer.result = kTransferPortUnusable;
+    return false;
+  }
   ReadIdentity();
   if (deviceLink.error == kLinkOk) {
     WriteAccess(kAccessSequence.data());
@@ -161,8 +170,26 @@ void ShowProgress(int percent) {
   Write(text);
 }
 
-void ShowResult(int message) {
-  WriteMessage(message);
+std::string PortProblemText(int port, const pc::SerialPortState& state) {
+  std::string text = std::string(MessageText(kMsgPortUnusable)) + "COM" + std::to_string(port) + "=" + state.devicePath;
+  switch (state.reason) {
+    case pc::SerialError::notFound: return text + std::string(MessageText(kMsgPortNotFound));
+    case pc::SerialError::noPermission: return text + std::string(MessageText(kMsgPortNoPermission)) + state.group;
+    case pc::SerialError::inUse: return text + std::string(MessageText(kMsgPortInUse));
+    case pc::SerialError::notSerial: return text + std::string(MessageText(kMsgPortNotSerial));
+    case pc::SerialError::none:
+    case pc::SerialError::hungUp:
+    case pc::SerialError::rateOff:
+    case pc::SerialError::failed: break;
+  }
+  std::string reason = state.osError != 0 ? strerror(state.osError) : state.error;
+  return text + std::string(MessageText(kMsgPortOtherReason)) + reason + ".";
+}
+
+namespace {
+
+void ShowResultText(std::string_view text) {
+  Write(text);
   WriteMessage(kMsgPressSpaceOrEsc);
   ReplaceHelp(kHelpPressKey, kHelpPressKey);
   PushCursor(true);
@@ -171,6 +198,19 @@ void ShowResult(int message) {
   HideTop();
   PopCursor();  // the one of IdentifyAndShow
   PopHelp();
+}
+
+}  // namespace
+
+void ShowResult(int message) { ShowResultText(MessageText(message)); }
+
+void ShowFailure() {
+  if (transfer.result == kTransferPortUnusable) {
+    int port = (config.record[kCfgComPort] & 1) + 1;
+    ShowResultText(PortProblemText(port, transfer.port));
+  } else {
+    ShowResult(kMsgPressSpaceOrEsc + transfer.result);
+  }
 }
 
 void ReadBlocks() {
@@ -233,7 +273,7 @@ void ReadFromDevice() {
   IdentifyAndShow();
   if (transfer.result == kTransferOk) ReadBlocks();
   if (transfer.result > 0) {
-    ShowResult(kMsgPressSpaceOrEsc + transfer.result);
+    ShowFailure();
   } else {
     if (transferHooks.imageRead != nullptr) Write(transferHooks.imageRead());
     ShowResult(kMsgImageRead);
@@ -245,7 +285,7 @@ void WriteToDevice() {
   IdentifyAndShow();
   WriteAfterIdentify();
   if (transfer.result <= 0) ShowResult(kMsgImageWritten);
-  else ShowResult(kMsgPressSpaceOrEsc + transfer.result);
+  else ShowFailure();
 }
 
 void WriteAfterIdentify() {

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/uart8250.h"
+
 #include "kaltune/link/device_link.h"
 
 namespace kaltune {
@@ -28,6 +30,7 @@ namespace kaltune {
 enum TransferResult : int16_t {
   kTransferOk = 0,
   kTransferLinkFailed = 1,     // no or wrong answer after all retries, or an action not done in time
+  kTransferPortUnusable = 2,   // the port's host device cannot be opened: nothing was sent
   kTransferNoFitSmall = 3,     // L + 2 not below the memory size, and below 512
   kTransferNoFit512 = 4,       // 512 <= L + 2 < 2048
   kTransferNoFit2048 = 5,      // L + 2 >= 2048
@@ -46,6 +49,13 @@ enum TransferMessage : int {
   kMsgDeviceLabel = 148,
   kMsgVersionLabel = 149,
   kMsgIdentEnd = 150,
+  // A port that cannot be used: 113, the port and its device, then why.
+  kMsgPortUnusable = 113,
+  kMsgPortNotFound = 114,
+  kMsgPortNoPermission = 115,  // followed by the group that owns the device
+  kMsgPortInUse = 116,
+  kMsgPortNotSerial = 117,
+  kMsgPortOtherReason = 103,   // followed by the host's reason
 };
 constexpr int kHelpWorking = 85;
 constexpr int kHelpPressKey = 86;
@@ -71,6 +81,7 @@ struct TransferState {
   std::string identText;    // the device's identification text
   TransferFailure failure;  // set with result 1
   int block = -1;           // the block being moved
+  pc::SerialPortState port; // the port's host device after the last OpenPort
 };
 
 extern TransferState transfer;
@@ -106,6 +117,12 @@ int BlockCount();
 int ProgressPercent(int block, int blocks);
 void ShowProgress(int percent);
 void ShowResult(int message);
+// The result of a transfer that did not go through: its failure message,
+// or for a port that cannot be used, which port, its device and why.
+void ShowFailure();
+// "The serial port cannot be used: COM1=/dev/ttyS0" and why, from the
+// message file: the reason and the group to join as the pc layer found them.
+std::string PortProblemText(int port, const pc::SerialPortState& state);
 void ReadBlocks();
 void WriteBlocks();
 

@@ -155,6 +155,8 @@ static std::string OwningGroup(const std::string& path) {
   return found->gr_name;
 }
 
+std::string SerialDeviceGroup(const std::string& path) { return OwningGroup(path); }
+
 static SerialError OpenFailure(int osError, const std::string& path, const std::string& label,
                                std::string* error) {
   std::string reason = strerror(osError);

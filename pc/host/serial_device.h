@@ -64,6 +64,10 @@ struct SerialDevice {
 };
 
 // Opens path. On failure *error says what happened, for the user.
+// The group that owns the device at path ("dialout" when it cannot be
+// told): the one a user joins to be allowed to open it.
+std::string SerialDeviceGroup(const std::string& path);
+
 SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, const std::string& label,
                              std::string* error, int* osError);
 // Restores the device's former settings and closes it. Safe when not open.

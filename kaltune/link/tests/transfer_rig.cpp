@@ -34,6 +34,16 @@ static std::string BinDir() {
   return dir ? dir : ".";
 }
 
+std::string NoticeText() {
+  std::string text;
+  const Window* w = noticeWindow;
+  for (int row = 2; row < w->height - 1; ++row) {
+    for (int col = 2; col < w->width - 2; ++col) text += static_cast<char>(w->cells[(row * w->width + col) * 2]);
+    text += '\n';
+  }
+  return text;
+}
+
 bool BeginTransferRig() {
   std::string messages = BinDir() + "/KALTUNE.MSG";
   if (!fs::exists(messages)) return false;

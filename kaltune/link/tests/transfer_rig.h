@@ -15,6 +15,10 @@
 
 namespace kaltune::testing {
 
+// The text of the notice window as it was left (its own cells hold its
+// picture once it is hidden), rows joined by '\n'.
+std::string NoticeText();
+
 // False (and nothing started) when the build has no message file.
 bool BeginTransferRig();
 void EndTransferRig();

@@ -22,17 +22,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// The text of the notice window as it was left (its own cells hold its
-// picture once it is hidden), rows joined by '\n'.
-std::string NoticeText() {
-  std::string text;
-  const Window* w = noticeWindow;
-  for (int row = 2; row < w->height - 1; ++row) {
-    for (int col = 2; col < w->width - 2; ++col) text += static_cast<char>(w->cells[(row * w->width + col) * 2]);
-    text += '\n';
-  }
-  return text;
-}
+using testing::NoticeText;
 
 int FailureMessage(int result) { return kMsgPressSpaceOrEsc + result; }
 

@@ -4,8 +4,15 @@
 // byte against a scripted device.
 #include "kaltune/link/transfers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,10 +24,13 @@
 #include "kaltune/link/tests/scripted_device.h"
 #include "kaltune/link/tests/transfer_rig.h"
 #include "kaltune/messages/help_line.h"
+#include "kaltune/messages/messages.h"
 #include "kaltune/screen/keyboard.h"
 #include "kaltune/screen/notice.h"
 #include "kaltune/screen/windows.h"
 #include "pc/bios_keyboard.h"
+#include "pc/clock.h"
+#include "pc/uart8250.h"
 #include "pc/testing/headless_harness.h"
 
 namespace kaltune {
@@ -216,6 +226,80 @@ TEST_F(IdentifyTest, TheResultMessageWaitsForEscOrSpace) {
     EXPECT_EQ(CursorIsOn(), cursor);
     EXPECT_EQ(TopWindow(), RootWindow());
   }
+}
+
+// Each reason the pc layer finds, in the words of the message file: the
+// port and its device, then what to do (for a permission problem, the
+// group to join).
+TEST_F(IdentifyTest, APortThatCannotBeOpenedSaysWhy) {
+  using R = pc::SerialError;
+  struct Case {
+    R reason;
+    int osError;
+    std::vector<std::string> shows;
+  } cases[] = {
+      {R::notFound, ENOENT, {"There is no such device", "/dev/ttyUSB0"}},
+      {R::noPermission, EACCES, {"You may not open it", "log in again", "dialout"}},
+      {R::inUse, EBUSY, {"Another program holds it"}},
+      {R::notSerial, ENOTTY, {"It is not a serial device"}},
+      {R::failed, EIO, {"could not be opened", "Input/output error."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reason));
+    pc::SerialPortState state{false, "/dev/ttyS7", "the pc layer's own text", c.reason, c.osError,
+                              c.reason == R::noPermission ? "dialout" : ""};
+    std::string text = PortProblemText(2, state);
+    EXPECT_EQ(text.find("COM2=/dev/ttyS7"), std::string(MessageText(kMsgPortUnusable)).size()) << text;
+    for (const std::string& piece : c.shows) EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
+  }
+}
+
+// A port whose device is missing, is no serial device or is held by
+// another program ends the transfer at once with the reason, not after
+// every attempt to reach a silent device, and sends nothing.
+TEST_F(IdentifyTest, AReadOrWriteOnAPortThatCannotBeOpenedEndsAtOnceWithTheReason) {
+  std::string slave = getenv("COM1");  // the scripted device's pseudo-terminal
+  char made[] = "/tmp/kaltune_port_XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  std::string folder = made;
+  struct Case {
+    const char* name;
+    std::string device;
+    const char* shows;
+  } cases[] = {
+      {"missing", folder + "/no-such-device", "There is no such device"},
+      {"a plain file", folder + "/plain-file", "It is not a serial device"},
+      {"held by another program", slave, "Another program holds it"},
+  };
+  FILE* plain = fopen((folder + "/plain-file").c_str(), "w");
+  ASSERT_NE(plain, nullptr);
+  fclose(plain);
+  int holder = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  for (const Case& c : cases) {
+    for (bool write : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (write ? ", write" : ", read"));
+      setenv("COM1", c.device.c_str(), 1);
+      transfer = TransferState{};
+      pc::testing::PushText(" ");  // answers the result message
+      uint64_t start = pc::MachineMs();
+      if (write) {
+        WriteToDevice();
+      } else {
+        ReadFromDevice();
+      }
+      uint64_t took = pc::MachineMs() - start;
+      EXPECT_EQ(transfer.result, kTransferPortUnusable);
+      EXPECT_LT(took, 100u) << "waited for a device that cannot answer";
+      std::string shown = testing::NoticeText();
+      EXPECT_NE(shown.find("COM1="), std::string::npos) << shown;
+      EXPECT_NE(shown.find(c.shows), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("does not answer"), std::string::npos) << "not the silent device's message";
+    }
+  }
+  close(holder);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -281,6 +281,12 @@ TEST_F(MessageTextsTest, TheProgramsOwnNoticesFitTheNoticeWindow) {
       {105, {text(105) + printer + text(106) + printer + text(107)}},
       {109, {text(109) + printer + "=" + name, text(103) + reason}},
       {119, {text(119) + printer + "=" + name, text(118) + reason}},
+      // A serial port that cannot be used (written into the transfer's
+      // window, not cut): the port and its device, then why.
+      {114, {text(113) + "COM1=" + name, text(114)}},
+      {115, {text(113) + "COM1=" + name, text(115) + "dialout"}},
+      {116, {text(113) + "COM1=" + name, text(116)}},
+      {117, {text(113) + "COM1=" + name, text(117)}},
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE("message " + std::to_string(s.message));
