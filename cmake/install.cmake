@@ -10,6 +10,10 @@
 # build directory makes the package of the same files (scripts/check-deb
 # builds it as Debian builds packages, with its hardening flags, and runs
 # lintian on it).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/install-windows.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(RADIOPROG_KALTUNE_DIR lib/kaltune)

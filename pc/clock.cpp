@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "pc/host/file_system.h"
 #include "pc/idle.h"
 #include "pc/machine.h"
 
@@ -21,13 +22,13 @@ static struct {
 static void ClockNow(std::tm* tm, unsigned* ms) {
   if (clock.virtualClock) {
     time_t seconds = static_cast<time_t>(clock.virtualBase + static_cast<int64_t>(clock.virtualMs / 1000));
-    gmtime_r(&seconds, tm);
+    host::UtcTime(seconds, tm);
     *ms = static_cast<unsigned>(clock.virtualMs % 1000);
     return;
   }
   auto now = std::chrono::system_clock::now();
   time_t seconds = std::chrono::system_clock::to_time_t(now);
-  localtime_r(&seconds, tm);
+  host::LocalTime(seconds, tm);
   auto sinceEpoch = now.time_since_epoch();
   *ms = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000);
 }
@@ -134,7 +135,7 @@ void UseVirtualClock(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, ui
   tm.tm_hour = hour;
   tm.tm_min = minute;
   tm.tm_sec = second;
-  clock.virtualBase = static_cast<int64_t>(timegm(&tm));
+  clock.virtualBase = static_cast<int64_t>(host::SecondsOfUtc(&tm));
   clock.virtualMs = 0;
   clock.virtualClock = true;
   clock.unchangedTickReads = 0;

@@ -3,17 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
 #include "pc/host/atomic_file.h"
+#include "pc/host/file_system.h"
 
 namespace pc {
 
@@ -44,12 +43,18 @@ static int MapHostError(int error, HostOp op) {
     case ENFILE: return kIoTooManyFiles;
     case EROFS: return kIoWriteProtected;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return kIoDiskFull;
     case ENODEV:
     case ENXIO:
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
+#endif
+#ifdef ESTALE
     case ESTALE:
+#endif
     case ENOTCONN: return kIoDriveNotReady;
     case EIO: return op == HostOp::read || op == HostOp::open ? kIoReadError : kIoWriteFault;
     default: break;
@@ -61,12 +66,12 @@ static int MapHostError(int error, HostOp op) {
   }
 }
 
-static bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+static bool IsDiskFull(int error) { return MapHostError(error, HostOp::write) == kIoDiskFull; }
 
 // A file size limit must fail the write (EFBIG), not kill the program.
 static void IgnoreFileSizeSignal() {
   if (dos.fileSizeSignalIgnored) return;
-  signal(SIGXFSZ, SIG_IGN);
+  host::IgnoreErrorSignals();
   dos.fileSizeSignalIgnored = true;
 }
 
@@ -91,9 +96,12 @@ static bool SameDosName(std::string_view a, std::string_view b) {
 
 static bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-// A DOS name as a host path: no drive prefix, '/' separators.
+// A DOS name as a host path: '/' separators, and no drive prefix where the
+// host has no drives.
 static std::string HostForm(std::string_view name) {
+#ifndef _WIN32
   if (name.size() >= 2 && name[1] == ':' && Upper(name[0]) >= 'A' && Upper(name[0]) <= 'Z') name.remove_prefix(2);
+#endif
   std::string host(name);
   for (char& c : host) {
     if (c == '\\') c = '/';
@@ -141,12 +149,12 @@ static int CheckDirectoryAlive(const std::string& dir) {
 // spelling given does not exist. *dir gets "" or a path ending in '/'.
 static int ResolveDirectory(std::string_view part, std::string* dir) {
   dir->clear();
-  if (!part.empty() && part[0] == '/') {
-    *dir = "/";
+  size_t at = host::RootLength(part);
+  if (at > 0) {
+    *dir = std::string(part.substr(0, at));
   } else if (int code = CheckDirectoryAlive("")) {
     return code;
   }
-  size_t at = 0;
   while (at < part.size()) {
     size_t end = part.find('/', at);
     if (end == std::string_view::npos) end = part.size();
@@ -189,7 +197,7 @@ static int ResolveName(std::string_view name, HostName* out) {
   if (leaf.empty() || HasWildcard(leaf)) return kIoOk;
   struct stat st;
   for (const std::string& spelling : {out->leaf, leaf}) {
-    if (lstat((out->dir + spelling).c_str(), &st) == 0) {
+    if (host::LinkStat(out->dir + spelling, &st) == 0) {
       out->leaf = spelling;
       out->exists = true;
       return kIoOk;
@@ -206,10 +214,9 @@ static int ResolveName(std::string_view name, HostName* out) {
 // DOS refuses to write or delete a read-only file. Permission bits do not
 // bind root, so a file without any write bit counts as read-only too.
 static int ReadOnlyTargetCode(const std::string& path, const struct stat& st) {
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    if (errno == EROFS) return kIoWriteProtected;
-    if (errno == EACCES || errno == EPERM) return kIoAccessDenied;
-  }
+  int error = host::WriteAccessError(path);
+  if (error == EROFS) return kIoWriteProtected;
+  if (error == EACCES || error == EPERM) return kIoAccessDenied;
   if ((st.st_mode & 0222) == 0) return kIoAccessDenied;
   return kIoOk;
 }
@@ -302,14 +309,13 @@ static bool IsRegularFile(int fd) {
 }
 
 static int OpenRegular(const std::string& path, int flags, int* fd) {
-  *fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  *fd = host::OpenFileNoWait(path, flags);
   if (*fd < 0) return MapHostError(errno, HostOp::open);
   if (!IsRegularFile(*fd)) {
     close(*fd);
     *fd = -1;
     return kIoAccessDenied;
   }
-  fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) & ~O_NONBLOCK);
   return kIoOk;
 }
 
@@ -349,11 +355,9 @@ static void RemoveStaleTemporaries(const HostName& host) {
 // Saving over a symbolic link updates the file it points to.
 static void FollowLink(HostName* host) {
   struct stat st;
-  if (lstat(host->Path().c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
-  char* real = realpath(host->Path().c_str(), nullptr);
-  if (!real) return;
-  std::string path = real;
-  free(real);
+  if (host::LinkStat(host->Path(), &st) != 0 || !host::IsSymbolicLink(st)) return;
+  std::string path;
+  if (!host::RealPath(host->Path(), &path)) return;
   host->dir = DirectoryOf(path);
   host->leaf = path.substr(host->dir.size());
 }
@@ -377,14 +381,7 @@ static int DoRewrite(DosFile& file, unsigned recordSize) {
   if (int error = host::CreateTemporary(host.dir, host.leaf, &tempPath, &fd)) {
     return error == EEXIST ? kIoTooManyFiles : MapHostError(error, HostOp::create);
   }
-  if (replacing) {
-    fchmod(fd, old.st_mode & 07777);
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // not ours to give away; the copy stays with the saving user
-      }
-    }
-  }
+  if (replacing) host::KeepOwnerAndMode(fd, old);
   file.hostPath = host.Path();
   file.tempPath = tempPath;
   file.fd = fd;
@@ -435,11 +432,7 @@ static int DoBlockRead(DosFile& file, void* buffer, unsigned count, unsigned* do
   return kIoOk;
 }
 
-static int ReadOnlyFileCode(int fd) {
-  struct statvfs vfs;
-  if (fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return kIoWriteProtected;
-  return kIoAccessDenied;
-}
+static int ReadOnlyFileCode(int fd) { return host::OnReadOnlyVolume(fd) ? kIoWriteProtected : kIoAccessDenied; }
 
 static int DoBlockWrite(DosFile& file, const void* buffer, unsigned count, unsigned* done) {
   if (done) *done = 0;
@@ -491,9 +484,9 @@ static int DoErase(DosFile& file) {
   if (!host.exists || host.leaf.empty()) return kIoFileNotFound;
   std::string path = host.Path();
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return MapHostError(errno, HostOp::open);
+  if (host::LinkStat(path, &st) != 0) return MapHostError(errno, HostOp::open);
   if (S_ISDIR(st.st_mode)) return kIoAccessDenied;
-  if (!S_ISLNK(st.st_mode)) {
+  if (!host::IsSymbolicLink(st)) {
     if (int code = ReadOnlyTargetCode(path, st)) return code;
   }
   if (unlink(path.c_str()) != 0) return MapHostError(errno, HostOp::create);
@@ -624,8 +617,8 @@ int MkDir(std::string_view name) {
   if (host.leaf.empty()) return kIoPathNotFound;
   struct stat st;
   if (host.exists) return stat(host.Path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kIoOk : kIoAccessDenied;
-  if (mkdir(host.Path().c_str(), 0777) == 0) return kIoOk;
-  return MapHostError(errno, HostOp::create);
+  int error = host::MakeDirectory(host.Path());
+  return error == 0 ? kIoOk : MapHostError(error, HostOp::create);
 }
 
 // ---------------------------------------------------------------------------
@@ -662,7 +655,7 @@ static bool MatchesMask(std::string_view name, std::string_view mask) {
 
 static uint32_t DosPackedTime(time_t when) {
   struct tm t;
-  localtime_r(&when, &t);
+  host::LocalTime(when, &t);
   int year = t.tm_year + 1900;
   if (year < 1980) return (1u << 5 | 1u) << 16;  // 1 Jan 1980, midnight
   if (year > 2107) return ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u);
@@ -691,7 +684,7 @@ int FindNext(SearchRec* rec) {
     const std::string& name = rec->pending[rec->next++];
     std::string path = rec->directory + name;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) continue;  // gone meanwhile
+    if (stat(path.c_str(), &st) != 0 && host::LinkStat(path, &st) != 0) continue;  // gone meanwhile
     uint8_t attr = DosAttributes(path, name, st);
     if (attr & kOnlyWhenAsked & ~rec->wantAttr) continue;
     rec->name = name;
@@ -747,12 +740,15 @@ int RemoveStaleTemporaries(std::string_view mask) {
 std::string FExpand(std::string_view path) {
   std::string host = HostForm(path);
   bool trailing = !host.empty() && host.back() == '/';
-  if (host.empty() || host[0] != '/') {
-    char cwd[PATH_MAX];
-    host = std::string(getcwd(cwd, sizeof cwd) ? cwd : "/") + "/" + host;
+  if (host::RootLength(host) == 0) {
+    std::string cwd = host::CurrentDirectory();
+    host = cwd + (cwd.back() == '/' ? "" : "/") + host;
   }
+  size_t rootLength = host::RootLength(host);
+  std::string root = host.substr(0, rootLength);
+  if (root.back() != '/') root += '/';
   std::vector<std::string> parts;
-  size_t at = 0;
+  size_t at = rootLength;
   while (at < host.size()) {
     size_t end = host.find('/', at);
     if (end == std::string::npos) end = host.size();
@@ -763,27 +759,24 @@ std::string FExpand(std::string_view path) {
       if (!parts.empty()) parts.pop_back();
       continue;
     }
-    std::string dir = "/";
+    std::string dir = root;
     for (const std::string& part : parts) dir += part + "/";
     struct stat st;
     std::string found;
-    if (lstat((dir + component).c_str(), &st) != 0 && FindEntryCaseBlind(dir, component, false, &found) == 0) {
+    if (host::LinkStat(dir + component, &st) != 0 && FindEntryCaseBlind(dir, component, false, &found) == 0) {
       component = found;
     }
     parts.push_back(component);
   }
-  std::string result = "/";
+  std::string result = root;
   for (size_t i = 0; i < parts.size(); ++i) result += (i ? "/" : "") + parts[i];
   if (trailing && !parts.empty()) result += "/";
   return result;
 }
 
 std::string ProgramDirectory() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  std::string path(buffer, size_t(n));
-  return DirectoryOf(path);
+  std::string path = host::ExecutablePath();
+  return path.empty() ? "./" : DirectoryOf(path);
 }
 
 }  // namespace pc

@@ -16,6 +16,7 @@
 #include "pc/host/atomic_file.h"
 #include "pc/host/display.h"
 #include "pc/host/end_signals.h"
+#include "pc/host/file_system.h"
 #include "pc/host/printer_sink.h"
 #include "pc/host/wait_set.h"
 #include "pc/idle.h"
@@ -89,12 +90,8 @@ static std::string Absolute(const char* path) {
 }
 
 static std::string ResolveProgramPath(const char* argv0) {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n > 0) {
-    buffer[n] = 0;
-    return buffer;
-  }
+  std::string path = host::ExecutablePath();
+  if (!path.empty()) return path;
   return argv0 ? Absolute(argv0) : std::string();
 }
 
@@ -125,8 +122,7 @@ bool StartMachine(int argc, char** argv, const MachineOptions& options, std::str
   ResetDosFiles();
   ResetIdle();
   crt::ResetCrt();
-  signal(SIGPIPE, SIG_IGN);   // a printer pipe that closes is an error code, not an end
-  signal(SIGXFSZ, SIG_IGN);   // a file size limit is a full disk
+  host::IgnoreErrorSignals();  // a printer pipe that closes, a file size limit: error codes, not an end
 
   machine.display = nullptr;
   if (machine.displayKind == DisplayKind::headless) {

@@ -12,10 +12,17 @@ namespace pc {
 namespace {
 
 constexpr const char* kPortNames[kSerialPortCount] = {"COM1", "COM2"};
+#ifdef _WIN32
+// Windows names its ports itself; a bare name (COM7) is a device there.
+constexpr const char* kDefaultDevices[kSerialPortCount] = {"\\\\.\\COM1", "\\\\.\\COM2"};
+constexpr const char* kDeviceFolder = "\\\\.\\";
+constexpr bool kOtherComPortsAreDevices = true;
+#else
 constexpr const char* kDefaultDevices[kSerialPortCount] = {"/dev/ttyS0", "/dev/ttyS1"};
-
 // Where a bare device name (ttyUSB0) is looked for.
 constexpr const char* kDeviceFolder = "/dev/";
+constexpr bool kOtherComPortsAreDevices = false;
+#endif
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -82,11 +89,13 @@ bool ParsePortArgument(std::string_view text, PortArgument* argument, std::strin
     }
   }
   // COM3, COM4: DOS names of ports this machine has not.
-  if (text.size() == 4 && SameText(text.substr(0, 3), "COM") && isdigit(static_cast<unsigned char>(text[3]))) {
+  if (!kOtherComPortsAreDevices && text.size() == 4 && SameText(text.substr(0, 3), "COM") &&
+      isdigit(static_cast<unsigned char>(text[3]))) {
     *error = "--port " + std::string(text) + ": this machine has COM1 and COM2 only (or give a device path)";
     return false;
   }
-  argument->device = text.find('/') == std::string_view::npos ? kDeviceFolder + std::string(text) : std::string(text);
+  argument->device =
+      text.find_first_of(kOtherComPortsAreDevices ? "/\\" : "/") == std::string_view::npos ? kDeviceFolder + std::string(text) : std::string(text);
   return true;
 }
 

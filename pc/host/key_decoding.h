@@ -33,6 +33,9 @@ constexpr int kFirstSequenceCode = 0x6000;
 // not clash with one it does). Returns how many were registered.
 int RegisterKeySequences();
 
+// The scan code of the key that types ASCII character c on a US keyboard.
+uint8_t AsciiScanCode(char c);
+
 // A character as wget_wch returns it (ASCII, or a Unicode character that
 // code page 437 can show). False when it is no key the PC could type.
 bool DecodeKeyChar(char32_t ch, uint16_t* biosKey);

@@ -22,25 +22,14 @@
 #include <ctime>
 #include <filesystem>
 
+#include "pc/host/serial_trace.h"
+
 namespace pc::host {
 
 static_assert(sizeof(termios2) <= sizeof(SerialDevice::savedTermios));
 
-// Bytes of one direction closer together than this share a trace line.
-constexpr uint64_t kTraceGapUs = 20000;
-constexpr int kTraceBytesPerLine = 16;
 // A break is held at most this much longer than its bytes need.
 constexpr uint64_t kBreakDrainLimitUs = 500000;
-
-static struct {
-  bool checked = false;  // SERIAL_TRACE has been looked at
-  FILE* file = nullptr;
-  bool lineOpen = false;
-  std::string lineLabel;
-  char lineDirection = 0;
-  int lineBytes = 0;
-  uint64_t lastByteUs = 0;
-} trace;
 
 static uint64_t MonotonicUs() {
   timespec ts{};
@@ -68,80 +57,6 @@ bool RateCloseEnough(uint32_t asked, uint32_t got) {
   return diff * 1000 <= static_cast<uint64_t>(asked) * kRateTolerancePerMille;
 }
 
-
-// ---- trace ------------------------------------------------------------
-
-static bool TraceOn() {
-  if (!trace.checked) {
-    trace.checked = true;
-    const char* path = getenv("SERIAL_TRACE");
-    // A trace file that cannot be opened leaves tracing off: there is no
-    // better place to say so while the program owns the terminal.
-    if (path && *path) trace.file = fopen(path, "ae");
-    if (trace.file) {
-      time_t now = time(nullptr);
-      tm local{};
-      localtime_r(&now, &local);
-      char date[32];
-      strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
-      fprintf(trace.file, "# serial trace started %s, pid %d\n", date, static_cast<int>(getpid()));
-      fflush(trace.file);
-    }
-  }
-  return trace.file != nullptr;
-}
-
-static void TraceStamp() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  fprintf(trace.file, "%02d:%02d:%02d.%06ld", local.tm_hour, local.tm_min, local.tm_sec, ts.tv_nsec / 1000);
-}
-
-static void TraceEndLine() {
-  if (trace.lineOpen) fputc('\n', trace.file);
-  trace.lineOpen = false;
-}
-
-static void TraceEvent(const SerialDevice& device, const std::string& text) {
-  if (!TraceOn()) return;
-  TraceEndLine();
-  TraceStamp();
-  fprintf(trace.file, " %s %s\n", device.label.c_str(), text.c_str());
-  fflush(trace.file);
-}
-
-// direction 'T' sent, 'R' received.
-static void TraceBytes(const SerialDevice& device, char direction, const uint8_t* bytes, size_t count) {
-  if (!TraceOn()) return;
-  for (size_t i = 0; i < count; ++i) {
-    uint64_t now = MonotonicUs();
-    bool sameLine = trace.lineOpen && trace.lineDirection == direction && trace.lineLabel == device.label &&
-                    trace.lineBytes < kTraceBytesPerLine && now - trace.lastByteUs <= kTraceGapUs;
-    if (!sameLine) {
-      TraceEndLine();
-      TraceStamp();
-      fprintf(trace.file, " %s %s", device.label.c_str(), direction == 'T' ? "TX" : "RX");
-      trace.lineOpen = true;
-      trace.lineLabel = device.label;
-      trace.lineDirection = direction;
-      trace.lineBytes = 0;
-    }
-    fprintf(trace.file, " %02X", bytes[i]);
-    ++trace.lineBytes;
-    trace.lastByteUs = now;
-  }
-  fflush(trace.file);
-}
-
-void CloseSerialTrace() {
-  if (trace.file) {
-    TraceEndLine();
-    fclose(trace.file);
-  }
-  trace = {};
-}
 
 // ---- open and close ---------------------------------------------------
 
@@ -328,8 +243,8 @@ SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, cons
   ioctl(fd, TCFLSH, TCIOFLUSH);  // nothing left over from an earlier user
 
   device->fd = fd;
-  TraceEvent(*device, "open " + path);
-  TraceEvent(*device, latency);
+  TraceSerialEvent(*device, "open " + path);
+  TraceSerialEvent(*device, latency);
   return SerialError::none;
 }
 
@@ -337,7 +252,7 @@ void CloseSerialDevice(SerialDevice* device) {
   if (device->fd < 0) return;
   std::string givenBack;
   GiveLowLatencyBack(device, &givenBack);
-  if (!givenBack.empty()) TraceEvent(*device, "low latency given back:" + givenBack.substr(1));
+  if (!givenBack.empty()) TraceSerialEvent(*device, "low latency given back:" + givenBack.substr(1));
   if (!device->hungUp) {
     if (device->breakOn) ioctl(device->fd, TIOCCBRK);
     if (device->haveSavedTermios) {
@@ -346,7 +261,7 @@ void CloseSerialDevice(SerialDevice* device) {
       ioctl(device->fd, TCSETS2, &saved);
     }
   }
-  TraceEvent(*device, "close");
+  TraceSerialEvent(*device, "close");
   close(device->fd);  // also releases the lock
   device->fd = -1;
   device->breakOn = false;
@@ -386,7 +301,7 @@ SerialLineResult SetSerialLine(SerialDevice* device, const SerialLine& line, uin
   char text[64];
   snprintf(text, sizeof text, "line %u %u-%c-%u", line.baud, line.dataBits, line.parity, line.stopBits);
   if (ioctl(device->fd, TCSETS2, &settings) != 0) {
-    TraceEvent(*device, std::string(text) + " refused (" + strerror(errno) + ")");
+    TraceSerialEvent(*device, std::string(text) + " refused (" + strerror(errno) + ")");
     return SerialLineResult::refused;
   }
   unsigned bits = 1u + line.dataBits + (line.parity == 'N' ? 0u : 1u) + line.stopBits;
@@ -398,7 +313,7 @@ SerialLineResult SetSerialLine(SerialDevice* device, const SerialLine& line, uin
   if (actualBaud) *actualBaud = got;
   std::string note = got != line.baud ? " (driver set " + std::to_string(got) + ")" : "";
   bool close = RateCloseEnough(line.baud, got);
-  TraceEvent(*device, text + note + (close ? "" : ": more than 2 % off, refused"));
+  TraceSerialEvent(*device, text + note + (close ? "" : ": more than 2 % off, refused"));
   return close ? SerialLineResult::set : SerialLineResult::rateOff;
 }
 
@@ -409,7 +324,7 @@ void SetSerialBreak(SerialDevice* device, bool on) {
     device->breakOn = true;
     device->breakStartUs = MonotonicUs();
     device->bytesInBreak = 0;
-    TraceEvent(*device, "break on");
+    TraceSerialEvent(*device, "break on");
     return;
   }
   // The program ends a break once its bytes have left the UART; here they
@@ -425,7 +340,7 @@ void SetSerialBreak(SerialDevice* device, bool on) {
   }
   ioctl(device->fd, TIOCCBRK);
   device->breakOn = false;
-  TraceEvent(*device, "break off after " + std::to_string((MonotonicUs() - device->breakStartUs) / 1000) + " ms");
+  TraceSerialEvent(*device, "break off after " + std::to_string((MonotonicUs() - device->breakStartUs) / 1000) + " ms");
 }
 
 void SetSerialModemLines(SerialDevice* device, bool dtr, bool rts) {
@@ -452,14 +367,14 @@ uint8_t SerialModemInputs(SerialDevice* device) {
 static void MarkHungUp(SerialDevice* device, int osError) {
   if (device->hungUp) return;
   device->hungUp = true;
-  TraceEvent(*device, std::string("hung up (") + (osError ? strerror(osError) : "end of file") + ")");
+  TraceSerialEvent(*device, std::string("hung up (") + (osError ? strerror(osError) : "end of file") + ")");
 }
 
 size_t ReadSerial(SerialDevice* device, uint8_t* buffer, size_t size) {
   if (device->fd < 0 || device->hungUp || size == 0) return 0;
   ssize_t n = read(device->fd, buffer, size);
   if (n > 0) {
-    TraceBytes(*device, 'R', buffer, static_cast<size_t>(n));
+    TraceSerialBytes(*device, 'R', buffer, static_cast<size_t>(n));
     return static_cast<size_t>(n);
   }
   if (n == 0) {
@@ -474,7 +389,7 @@ SerialWriteResult WriteSerial(SerialDevice* device, uint8_t byte) {
   if (device->fd < 0 || device->hungUp) return SerialWriteResult::failed;
   ssize_t n = write(device->fd, &byte, 1);
   if (n == 1) {
-    TraceBytes(*device, 'T', &byte, 1);
+    TraceSerialBytes(*device, 'T', &byte, 1);
     device->mayHoldOutput = true;
     if (device->breakOn) ++device->bytesInBreak;
     return SerialWriteResult::sent;

@@ -47,7 +47,7 @@ struct SerialLine {
 };
 
 struct SerialDevice {
-  int fd = -1;
+  int fd = -1;              // Windows: the handle's value (kernel handles fit 32 bits)
   std::string path;
   std::string label;        // "COM1": names the port in the trace and in texts
   bool hungUp = false;      // the other end went away
@@ -61,6 +61,7 @@ struct SerialDevice {
   bool setLowLatencyFlag = false;   // ASYNC_LOW_LATENCY was off and we set it
   std::string latencyTimerPath;     // sysfs latency_timer we lowered, empty if none
   int savedLatencyTimer = -1;       // its value before, in ms
+  struct SerialOverlap* overlap = nullptr;  // Windows: the pending read and write (win32/serial_device.cpp)
 };
 
 // Opens path. On failure *error says what happened, for the user.
