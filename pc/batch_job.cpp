@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pc/host/atomic_file.h"
+#include "pc/host/file_system.h"
 
 namespace pc {
 
@@ -132,7 +133,7 @@ void JobProgressEnd() {
 
 int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes) {
   bytes->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = host::OpenToRead(path);
   if (fd < 0) return errno;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

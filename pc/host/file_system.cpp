@@ -62,6 +62,8 @@ int OpenFileNoWait(const std::string& path, int flags) {
   return fd;
 }
 
+int OpenToRead(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
 void KeepOwnerAndMode(int fd, const struct stat& old) {
   fchmod(fd, old.st_mode & 07777);
   if (old.st_uid != geteuid() || old.st_gid != getegid()) {

@@ -52,6 +52,10 @@ bool OnReadOnlyVolume(int fd);
 // with blocking reads and writes. -1 with errno on failure.
 int OpenFileNoWait(const std::string& path, int flags);
 
+// Opens a file to read it whole (in binary mode, not inherited by child
+// processes). -1 with errno on failure.
+int OpenToRead(const std::string& path);
+
 // A new file that replaces an old one keeps its mode and, where the host
 // allows, its owner.
 void KeepOwnerAndMode(int fd, const struct stat& old);

@@ -68,6 +68,8 @@ int OpenFileNoWait(const std::string& path, int flags) {
   return _wopen(WideText(path).c_str(), flags | _O_BINARY | _O_NOINHERIT);
 }
 
+int OpenToRead(const std::string& path) { return _wopen(WideText(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+
 // A new file gets the default security of its folder; only the read-only
 // attribute is a mode, and a read-only file is never replaced.
 void KeepOwnerAndMode(int, const struct stat&) {}

@@ -1,0 +1,14 @@
+// setenv and unsetenv for the tests of the Windows build, which set the
+// environment the way the Linux tests do (the C run-time has _putenv_s).
+#pragma once
+
+#ifdef _WIN32
+#include <stdlib.h>
+
+inline int setenv(const char* name, const char* value, int overwrite) {
+  if (!overwrite && getenv(name)) return 0;
+  return _putenv_s(name, value);
+}
+
+inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
