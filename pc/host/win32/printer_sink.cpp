@@ -16,7 +16,6 @@
 namespace pc::host {
 
 constexpr DWORD kPipeBytes = 64 * 1024;
-constexpr DWORD kCommandExitWaitMs = 5000;
 constexpr DWORD kFullRetryMs = 5;
 
 struct PrinterSink {
@@ -26,6 +25,8 @@ struct PrinterSink {
   HANDLE handle = INVALID_HANDLE_VALUE;
   HANDLE process = nullptr;
   bool failed = false;
+  std::string failure;  // why it failed, in the system's words
+  bool opened = false;  // it was open since it was named
 };
 
 static struct {
@@ -44,6 +45,7 @@ static PrinterSink* SinkAt(int sink) {
     s->isPipe = !text.empty() && text[0] == '|';
     s->target = s->isPipe ? text.substr(1) : text;
     s->failed = s->isPipe && s->target.find_first_not_of(" \t") == std::string::npos;
+    s->failure = s->failed ? "no command is given after the |" : "";
     s->named = true;
   }
   return s;
@@ -54,7 +56,9 @@ static bool Absent(const PrinterSink* s) { return !s->isPipe && s->target.empty(
 static bool OpenFile(PrinterSink* s) {
   s->handle = CreateFileW(WideText(s->target).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return s->handle != INVALID_HANDLE_VALUE;
+  s->opened = s->handle != INVALID_HANDLE_VALUE;
+  if (!s->opened) s->failure = SystemErrorText(GetLastError());
+  return s->opened;
 }
 
 static bool OpenPipe(PrinterSink* s) {
@@ -75,12 +79,15 @@ static bool OpenPipe(PrinterSink* s) {
   // Its own process group keeps the console's Ctrl-C away from it.
   BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
                                 CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
+  DWORD startError = started ? 0 : GetLastError();
   CloseHandle(readEnd);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!started) {
     CloseHandle(writeEnd);
+    s->failure = "cmd.exe cannot be started: " + SystemErrorText(startError);
     return false;
   }
+  s->opened = true;
   CloseHandle(process.hThread);
   DWORD mode = PIPE_NOWAIT;
   SetNamedPipeHandleState(writeEnd, &mode, nullptr, nullptr);
@@ -104,9 +111,10 @@ static void CloseSink(PrinterSink* s) {
   s->process = nullptr;
 }
 
-static void Fail(PrinterSink* s) {
+static void Fail(PrinterSink* s, const std::string& why) {
   CloseSink(s);
   s->failed = true;
+  if (s->failure.empty()) s->failure = why;
 }
 
 static bool CommandEnded(const PrinterSink* s) {
@@ -125,7 +133,7 @@ PrinterSinkState QueryPrinterSink(int sink) {
     return usable ? PrinterSinkState::ready : PrinterSinkState::failed;
   }
   if (CommandEnded(s)) {
-    Fail(s);
+    Fail(s, "the command ended");
     return PrinterSinkState::failed;
   }
   return PrinterSinkState::ready;
@@ -135,7 +143,7 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
   PrinterSink* s = SinkAt(sink);
   if (!s || Absent(s) || s->failed || count == 0) return 0;
   if (s->handle == INVALID_HANDLE_VALUE && !(s->isPipe ? OpenPipe(s) : OpenFile(s))) {
-    Fail(s);
+    Fail(s, "it cannot be opened");
     return 0;
   }
   ULONGLONG deadline = GetTickCount64() + waitMs;
@@ -143,18 +151,18 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
   while (taken < count) {
     DWORD put = 0;
     if (!WriteFile(s->handle, bytes + taken, static_cast<DWORD>(count - taken), &put, nullptr)) {
-      Fail(s);  // the command ended, the disk is full
+      Fail(s, SystemErrorText(GetLastError()));  // the command ended, the disk is full
       return taken;
     }
     taken += put;
     if (put > 0) continue;
     if (CommandEnded(s)) {
-      Fail(s);
+      Fail(s, "the command ended");
       return taken;
     }
     // A pipe whose reader has not made room.
     if (GetTickCount64() >= deadline) {
-      if (waitMs > 0) Fail(s);
+      if (waitMs > 0) Fail(s, "the command took nothing for " + std::to_string(waitMs) + " ms");
       return taken;
     }
     if (WaitForSingleObject(reinterpret_cast<HANDLE>(WakeHandle()), kFullRetryMs) == WAIT_OBJECT_0 ||
@@ -162,6 +170,28 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
       return taken;
   }
   return taken;
+}
+
+PrinterSinkInfo DescribePrinterSink(int sink) {
+  PrinterSink* s = SinkAt(sink);
+  if (!s) return {};
+  return PrinterSinkInfo{s->isPipe ? "|" + s->target : s->target, s->failed ? s->failure : "", s->opened};
+}
+
+PrinterSinkState OpenPrinterSink(int sink) {
+  PrinterSink* s = SinkAt(sink);
+  if (!s) return PrinterSinkState::absent;
+  if (s->failed) {
+    CloseSink(s);
+    *s = PrinterSink{};
+    s = SinkAt(sink);
+  }
+  if (!Absent(s) && !s->failed && s->handle == INVALID_HANDLE_VALUE) {
+    if (s->isPipe) OpenPipe(s);
+    else OpenFile(s);
+    if (!s->opened) Fail(s, "it cannot be opened");
+  }
+  return QueryPrinterSink(sink);
 }
 
 void ClosePrinterSinks() {
