@@ -1,6 +1,7 @@
 #include "kaltune/data/channel_plan_csv.h"
 
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,10 @@ constexpr int kCodeDigitCount = 5;
 // Transmit offsets up to this far are written as "+" or "-", larger ones
 // as a split; either way an import gives back the same frequency.
 constexpr long kLargestOffsetHz = 10000000;
-constexpr double kLargestMHz = 1e5;  // far above every band; hertz stay exact
+// Far above every band, yet small enough that hertz, and a frequency and
+// an offset added, stay inside the 32 bits the frequency table holds.
+constexpr double kLargestMHz = 1000;
+constexpr int64_t kLargestHz = 1000000000;
 
 std::string Format(const char* format, double value) {
   char text[32];
@@ -166,14 +170,17 @@ bool ReadFrequencies(const PlanRow& r, PlanChannel* ch) {
   int32_t offset = 0;
   if ((duplex == "+" || duplex == "-" || duplex == "split") && !ReadMHz(r, pc::kPlanOffset, &offset)) return false;
   ch->txFromOffset = duplex == "split" || ((duplex == "+" || duplex == "-") && offset != 0);
-  if (duplex.empty()) ch->txHz = ch->rxHz;
-  else if (duplex == "+") ch->txHz = ch->rxHz + offset;
-  else if (duplex == "-") ch->txHz = ch->rxHz - offset;
-  else if (duplex == "split") ch->txHz = offset;
-  else if (duplex == "off") ch->txHz = 0;
+  int64_t tx = 0;
+  if (duplex.empty()) tx = ch->rxHz;
+  else if (duplex == "+") tx = int64_t{ch->rxHz} + offset;
+  else if (duplex == "-") tx = int64_t{ch->rxHz} - offset;
+  else if (duplex == "split") tx = offset;
+  else if (duplex == "off") tx = 0;
   else return r.Fail(pc::kPlanDuplex, "\"" + duplex + "\" is not blank, +, -, split or off");
-  if (ch->txHz < 0 || (ch->rxHz == 0 && (duplex == "+" || duplex == "-")))
+  if (tx < 0 || (ch->rxHz == 0 && (duplex == "+" || duplex == "-")))
     return r.Fail(pc::kPlanOffset, "the transmit frequency comes out below the band");
+  if (tx > kLargestHz) return r.Fail(pc::kPlanOffset, "the transmit frequency comes out above 1000 MHz");
+  ch->txHz = static_cast<int32_t>(tx);
   return true;
 }
 
@@ -282,6 +289,7 @@ bool AnyFrequencySet() {
 }
 
 std::string BandText(int b) {
+  if (b == kNoBand) return "(none)";
   const BandRecord& band = bandTable.rows[static_cast<size_t>(b)];
   return Format("%.0f", band.value[kBandLow] / 1e6) + " - " + Format("%.0f", band.value[kBandHigh] / 1e6) + " MHz";
 }
@@ -326,7 +334,8 @@ std::string PackProblem(uint16_t result) {
 }
 
 // The plan into the image; then the frequencies must pack and come back
-// as they were given (on the channel step).
+// as they were given when the data file is loaded again, whose band follows
+// its lowest transmit frequency (header byte 21).
 bool Commit(const std::vector<PlanChannel>& plan, pc::CsvProblem* problem) {
   imageState.image[kHdrChannelCount] = static_cast<uint8_t>(plan.size());
   imageState.workHeader[kHdrChannelCount] = static_cast<uint8_t>(plan.size());
@@ -339,7 +348,13 @@ bool Commit(const std::vector<PlanChannel>& plan, pc::CsvProblem* problem) {
     *problem = {0, "Frequency", PackProblem(result)};
     return false;
   }
-  UnpackFrequencies(kCodingFile);
+  int band = bandState.currentBand;
+  BandAfterLoad();
+  if (bandState.currentBand != band) {
+    *problem = {0, "Frequency", "the data file would load in the band " + BandText(bandState.currentBand) +
+                                    " instead of " + BandText(band) + ": its band follows the lowest transmit frequency"};
+    return false;
+  }
   for (const PlanChannel& ch : plan) {
     const FrequencyPair& back = imageState.frequencies[static_cast<size_t>(ch.location - 1)];
     for (int slot = 0; slot < 2; ++slot) {
@@ -400,9 +415,7 @@ bool ImportChannelPlanCsv(std::string_view csv, pc::CsvProblem* problem) {
     bandState = band;
     return false;
   }
-  imageState.currentChannel = 0;
-  LoadChannel(0);
-  return true;
+  return true;  // channel 0 current and loaded, as after a load
 }
 
 }  // namespace kaltune

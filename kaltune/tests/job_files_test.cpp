@@ -215,6 +215,9 @@ TEST_F(JobFiles, ImportRefusesAPlanWithTheFirstBadValue) {
       {"2,02,440.000000,,,,,,,", "row 3, column Frequency: 440.000000 MHz lies outside the band 136 - 174 MHz"},
       {"2,02,146.026000,,,,,,,", "row 3, column Frequency: 146.026000 MHz is not on the channel step of 6.250 kHz"},
       {"2,02,146.025000,+,1.001000,,,,,", "row 3, column Offset: 147.026000 MHz is not on the channel step"},
+      // Hertz beyond the 32 bits of the frequency table.
+      {"2,02,3000.000000,,,,,,,", "row 3, column Frequency: \"3000.000000\" is not a frequency in MHz"},
+      {"2,02,999.000000,+,999.000000,,,,,", "row 3, column Offset: the transmit frequency comes out above 1000 MHz"},
       {"2,02,146.025000,up,,,,,,", "row 3, column Duplex: \"up\" is not blank, +, -, split or off"},
       {"2,02,146.025000,,,Tone,69.3,,,", "row 3, column rToneFreq: \"69.3\" is not a tone of the tone table"},
       {"2,02,146.025000,,,DTCS,,,,", "row 3, column Tone: this radio has no DCS tones"},
@@ -251,6 +254,17 @@ TEST_F(JobFiles, ImportRefusesAPlanWithTheFirstBadValue) {
   EXPECT_TRUE(Has(spread.err, "column Frequency: the frequencies of a slot lie more than 4094 channel steps apart"))
       << spread.err;
   EXPECT_EQ(folder_.Read("radio.dat"), image_.dataFile);
+
+  // Channels that only receive: a data file's band follows its lowest
+  // transmit frequency, so without one it would load in another band and
+  // the receive frequencies would come back as others.
+  std::string receiveOnly = head + "1,01,136.000000,off,,,,,,\r\n";
+  ASSERT_TRUE(folder_.Write("rx.csv", Bytes(receiveOnly.begin(), receiveOnly.end())));
+  pt::ChildRun rx = Kaltune({"--import-csv", "rx.csv", "new.dat"});
+  EXPECT_EQ(rx.status, 1);
+  EXPECT_TRUE(Has(rx.err, "column Frequency: the data file would load in the band 400 - 470 MHz instead of 136 - 174 MHz"))
+      << rx.err;
+  EXPECT_TRUE(folder_.Read("new.dat").empty());
 }
 
 }  // namespace
