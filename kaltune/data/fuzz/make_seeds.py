@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the frequency target: small images as a file
-load and a device read bring them, with the shipped bands and with odd
-band tables."""
+"""Writes the seed corpora of the folder's targets: for the frequency
+target small images as a file load and a device read bring them, with the
+shipped bands and with odd band tables; for the channel plan target plans
+as an export writes them, as other tools write them, and bad ones."""
 import pathlib
 import struct
 
@@ -52,7 +53,41 @@ SEEDS = {
     'empty-band-table': bytes([8]) + bands([]) + image(24, 21, [(0x0C0, 0x010)]),
 }
 
+PLAN_FOLDER = HERE / 'corpus' / 'data_plan_csv_fuzz'
+HEADER = ('Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,RxDtcsCode,'
+          'CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\r\n')
+
+
+def plan(choice, rows, header=HEADER):
+    return bytes([choice]) + (header + ''.join(row + '\r\n' for row in rows)).encode('latin-1')
+
+
+PLAN_SEEDS = {
+    # As --export-csv writes a plan: every marker.
+    'exported': plan(0, [
+        '1,10,146.625000,-,0.600000,Tone,67.0,88.5,023,NN,023,Tone->Tone,FM,6.25,S,,'
+        '[set 1][scan Off][own -1273][group 4E5B6][called 828-9],,,,',
+        '2,21,156.000000,,0.000000,TSQL,94.8,94.8,023,NN,023,Tone->Tone,FM,6.25,,,'
+        '[set 2][scan Scan][own 37445][group 6B788][called 9-ACB],,,,',
+        '3, 1,0.000000,split,151.987500,Cross,88.5,250.3,023,NN,023,->Tone,FM,6.25,P,,'
+        '[set 1][scan Prio 1][label  1][TX tone slot 1],,,,']),
+    # Into a new image: the first frequency chooses the band.
+    'new-image': plan(1, ['1,01,446.006250,+,5.000000,Cross,88.5,88.5,023,NN,023,Tone->,FM,6.25,,,,,,,',
+                          '2,02,0.000000,off,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,6.25,,,,,,,']),
+    # An older tool's 18 columns, no CrossMode, lower-case names, LF ends.
+    'eighteen-columns': bytes([2]) + ('location,name,frequency,duplex,offset,tone,rtonefreq,ctonefreq,dtcscode,'
+                                      'dtcspolarity,mode,tstep,skip,comment,urcall,rpt1call,rpt2call\n'
+                                      '1,A1,150.000000,,0.000000,Cross,100.0,88.5,023,NN,FM,5.00,,,,,\n'
+                                      '2,,150.005000,,,,,,,,,,,,,,\n').encode(),
+    'quoted': plan(0, ['1,"0""1",146.025000,,,,,,,,,,,,,,"[set 1],x",,,,', '2,"02",146.030000,,,,,,,,,,,,,,,,,,']),
+    'bad-step': plan(0, ['1,01,146.026000,,,,,,,,,,,,,,,,,,']),
+    'gap': plan(0, ['1,01,146.025000,,,,,,,,,,,,,,,,,,', '3,03,146.025000,,,,,,,,,,,,,,,,,,']),
+    'wide-spread': plan(0, ['1,01,136.000000,,,,,,,,,,,,,,,,,,', '2,02,173.987500,,,,,,,,,,,,,,,,,,']),
+    'open-quote': plan(0, ['1,"01,146.025000']),
+}
+
 if __name__ == '__main__':
-    FOLDER.mkdir(parents=True, exist_ok=True)
-    for name, data in SEEDS.items():
-        (FOLDER / name).write_bytes(data)
+    for folder, seeds in ((FOLDER, SEEDS), (PLAN_FOLDER, PLAN_SEEDS)):
+        folder.mkdir(parents=True, exist_ok=True)
+        for name, data in seeds.items():
+            (folder / name).write_bytes(data)
