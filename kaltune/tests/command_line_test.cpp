@@ -23,7 +23,7 @@ using kaltune::testing::WorkshopImage;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class CommandLine : public ::testing::Test {
+class KaltuneCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kaltune::testing::JobBinDir() + "/kaltune"));
@@ -51,7 +51,7 @@ class CommandLine : public ::testing::Test {
 // --write from the same memory must leave the same bytes (the date stamp
 // is today's in both). Every read, F6's included, leaves a backup that
 // loads as the data file --read saved.
-TEST_F(CommandLine, ReadThenWriteLeavesTheMemoryF6AndF5Leave) {
+TEST_F(KaltuneCommandLine, ReadThenWriteLeavesTheMemoryF6AndF5Leave) {
   if (!pt::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   StartDevsim(1, image_.memory);
   pt::TmuxOptions tmux;
@@ -92,11 +92,35 @@ TEST_F(CommandLine, ReadThenWriteLeavesTheMemoryF6AndF5Leave) {
   EXPECT_EQ(folder_.Read(folder_.Memory(1)), afterF5);
 }
 
+// F6 says once, in its result notice, that the backup could not be kept;
+// the image is read all the same.
+TEST_F(KaltuneCommandLine, F6SaysABackupThatCannotBeKept) {
+  if (!pt::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  StartDevsim(1, image_.memory);
+  ASSERT_TRUE(folder_.Write("blocked", {1}));
+  pt::TmuxOptions tmux;
+  tmux.command = {kaltune::testing::JobBinDir() + "/kaltune"};
+  tmux.workDir = folder_.dir;
+  tmux.environment = {"COM1=" + folder_.Link(1), "KALTUNE_BACKUP=" + folder_.dir + "/blocked"};
+  std::string error;
+  ASSERT_TRUE(pt::StartTmux(&session_, tmux, &error)) << error;
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, "F6", 5000)) << pt::TmuxCapture(session_);
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F6"}));
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, "have been read", 10000)) << pt::TmuxCapture(session_);
+  std::string screen = pt::TmuxCapture(session_);
+  EXPECT_TRUE(Has(screen, "No backup could be kept:")) << screen;
+  EXPECT_TRUE(Has(screen, "access denied")) << screen;
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"Space", "M-x"}));
+  int status = -1;
+  EXPECT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000));
+  EXPECT_EQ(status, 0);
+}
+
 // The 300 switch is the first argument also with a job, and chooses the
 // band after a read as it does for F6: with step choice 01, header byte 21
 // of 125 is band 1 without it and band 2 with it, so the frequencies read
 // differ.
-TEST_F(CommandLine, The300SwitchChoosesTheBandAfterARead) {
+TEST_F(KaltuneCommandLine, The300SwitchChoosesTheBandAfterARead) {
   Bytes memory = image_.memory;
   memory[6] |= 0x40;
   memory[21] = 125;
@@ -113,7 +137,7 @@ TEST_F(CommandLine, The300SwitchChoosesTheBandAfterARead) {
   EXPECT_EQ(folder_.Kaltune({"--read", "x.dat", "300"}).status, 2) << "300 elsewhere is no switch";
 }
 
-TEST_F(CommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason) {
+TEST_F(KaltuneCommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason) {
   ASSERT_TRUE(folder_.Write("radio.dat", image_.dataFile));
   struct Case {
     std::vector<std::string> devsim;
@@ -159,7 +183,7 @@ TEST_F(CommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason) {
   EXPECT_TRUE(Has(tooBig.err, "write failed: The data need 512 bytes or more")) << tooBig.err;
 }
 
-TEST_F(CommandLine, UsageErrorsEndWithTwo) {
+TEST_F(KaltuneCommandLine, UsageErrorsEndWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
       {"--read"},
@@ -194,7 +218,7 @@ TEST_F(CommandLine, UsageErrorsEndWithTwo) {
   EXPECT_FALSE(ports.out.empty());
 }
 
-TEST_F(CommandLine, AProgressLineOnlyOnATerminal) {
+TEST_F(KaltuneCommandLine, AProgressLineOnlyOnATerminal) {
   StartDevsim(1, image_.memory);
   pt::ChildOptions options = folder_.KaltuneOptions({"--read", "a.dat"});
   options.terminal = true;
@@ -216,7 +240,7 @@ TEST_F(CommandLine, AProgressLineOnlyOnATerminal) {
 // Backups: one a read, also two jobs at once into one folder (a radio on
 // COM1 and one on COM2); moved and turned off by KALTUNE_BACKUP; a backup
 // that cannot be written is said and the job goes on.
-TEST_F(CommandLine, EveryReadIsKeptAlsoTwoAtOnce) {
+TEST_F(KaltuneCommandLine, EveryReadIsKeptAlsoTwoAtOnce) {
   StartDevsim(1, image_.memory);
   Bytes other = image_.memory;
   other[3] = 0x55;  // another customer number
