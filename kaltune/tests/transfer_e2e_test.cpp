@@ -309,6 +309,51 @@ TEST_F(TransferE2e, ASilentDeviceIsReportedWithinSeconds) {
   EXPECT_TRUE(WaitGone(texts_.noAnswer)) << Screen();
 }
 
+// An adapter pulled in the middle of F5: the write ends as the link
+// failure it is (message 141) within the link's time-outs, without
+// spinning; the image stays in memory, and once the adapter is back under
+// the same name the next F5 opens it afresh and writes it whole.
+TEST_F(TransferE2e, AnAdapterPulledDuringAWriteIsALinkFailureAndTheNextTryWrites) {
+  Bytes memory;
+  ASSERT_TRUE(Prepare(142, 2048, &texts_, &memory));
+  WriteFile(memory_, memory);
+  StartDevsim({"--size", "2048"});
+  StartProgram();
+  int pid = pt::TmuxProgramPid(session_);
+  ASSERT_GT(pid, 0);
+  Keys({"F6"});
+  ASSERT_TRUE(WaitFor(texts_.read, 10000)) << Screen();
+  Keys({"Space"});
+  ASSERT_TRUE(WaitGone(texts_.read)) << Screen();
+
+  StopDevsim();
+  WriteFile(memory_, Bytes(2048, 0));
+  StartDevsim({"--size", "2048", "--pace"});
+  Keys({"F5"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  StopDevsim();  // pulled: the program's side of the line hangs up
+  unsigned long cpuBefore = pt::CpuTicks(pid);
+  auto pulled = Clock::now();
+  ASSERT_TRUE(WaitFor(texts_.noAnswer, 20000)) << Screen();
+  double seconds = std::chrono::duration<double>(Clock::now() - pulled).count();
+  double cpu = (pt::CpuTicks(pid) - cpuBefore) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+  printf("pulled during F5: link failure after %.2f s, program at %.1f %% of a core meanwhile\n", seconds, cpu * 100);
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(cpu, kWaitingCpuAllowed);
+  EXPECT_NE(ReadFile(memory_), memory) << "the write was cut short";
+  std::string trace(reinterpret_cast<const char*>(ReadFile(dir_ + "/trace.txt").data()),
+                    ReadFile(dir_ + "/trace.txt").size());
+  EXPECT_NE(trace.find("COM1 hung up"), std::string::npos) << trace.substr(trace.size() > 2000 ? trace.size() - 2000 : 0);
+  Keys({"Space"});
+  ASSERT_TRUE(WaitGone(texts_.noAnswer)) << Screen();
+
+  StartDevsim({"--size", "2048"});  // back, under the same name
+  Keys({"F5"});
+  ASSERT_TRUE(WaitFor(texts_.written, 15000)) << Screen();
+  Keys({"Space"});
+  EXPECT_EQ(ReadFile(memory_), memory);
+}
+
 // A far end faster than any line, as a pseudo-terminal or a broken adapter
 // can be: it sends as fast as the program takes bytes and reads whatever
 // the program sends.

@@ -273,6 +273,40 @@ TEST_F(SerialMachineTest, PeerThatGoesAwayIsReported) {
   EXPECT_TRUE(Contains(state.error, pty.slave)) << state.error;
 }
 
+// An adapter pulled and plugged in again under the same name (a symlink
+// here, as udev's by-id names are): the port says it went away, keeps the
+// bytes that came before, and the next set-up opens the new device.
+TEST_F(SerialMachineTest, AnAdapterBackUnderItsNameIsOpenedAfresh) {
+  ASSERT_TRUE(OpenPty(&pty));
+  std::string link = dir + "/ttyUSB0";
+  fs::create_symlink(pty.slave, link);
+  setenv("COM1", link.c_str(), 1);
+  pc::testing::StartHeadless();
+  ASSERT_EQ(pc::BiosSerialInit(0, 0xE3) & 0x8000, 0) << pc::SerialState(1).error;
+  ASSERT_EQ(write(pty.master, "ab", 2), 2);
+  for (int i = 0; i < 50 && !(pc::InPort(kBase + pc::kUartLsr) & pc::kLsrDataReady); ++i) {
+  }
+  close(pty.master);  // pulled
+  pty.master = -1;
+  std::vector<uint8_t> got;
+  for (int i = 0; i < 100; ++i) {
+    if (pc::InPort(kBase + pc::kUartLsr) & pc::kLsrDataReady) got.push_back(pc::InPort(kBase + pc::kUartData));
+  }
+  EXPECT_EQ(got, (std::vector<uint8_t>{'a', 'b'}));
+  EXPECT_EQ(pc::SerialState(1).reason, SerialError::hungUp);
+
+  Pty again;  // plugged in again: a new device behind the same name
+  ASSERT_TRUE(OpenPty(&again));
+  fs::remove(link);
+  fs::create_symlink(again.slave, link);
+  ASSERT_EQ(pc::BiosSerialInit(0, 0xE3) & 0x8000, 0) << pc::SerialState(1).error;
+  EXPECT_TRUE(pc::SerialState(1).open);
+  pc::OutPort(kBase + pc::kUartData, 0x55);
+  EXPECT_EQ(ReadPeer(again.master, 1, 500), std::vector<uint8_t>{0x55});
+  pc::testing::StopHeadless();
+  close(again.master);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/testing/child_process.h"
@@ -380,6 +381,47 @@ TEST_F(JobE2e, DeviceInUseByAnotherProgramIsNamed) {
   Keys({"Enter"});
   ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
   close(holder);
+}
+
+// A box pulled in the middle of a write: the link failure window within
+// the ETX wait, without spinning, the personality as edited, and once the
+// box is back under the same name the same write opens it afresh and goes
+// through whole.
+TEST_F(JobE2e, BoxPulledDuringAWriteIsALinkFailureAndTheNextTryWrites) {
+  StartBox({"--pace", "--word-ms", "10"});  // the write takes about 9 s
+  StartProgram(link_);
+  ToDataSourceMenu();
+  int pid = pt::TmuxProgramPid(session_);
+  Text("3");
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  ChangeChannel(1, "150.000", "150.000");
+  FinishEditing("Pulled");
+  WriteWithSerial("1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  StopBox();  // pulled: the program's side of the line hangs up
+  unsigned long cpuBefore = pt::CpuTicks(pid);
+  Clock::time_point pulled = Clock::now();
+  ASSERT_TRUE(WaitFor(kLinkFailure, 15000)) << Screen();
+  double took = Seconds(pulled);
+  double cpu = static_cast<double>(pt::CpuTicks(pid) - cpuBefore) / static_cast<double>(sysconf(_SC_CLK_TCK)) / took;
+  printf("pulled during the write: failure window after %.2f s, program at %.1f %% of a core meanwhile\n", took,
+         cpu * 100);
+  EXPECT_LT(took, 10.0);
+  EXPECT_LT(cpu, 0.25);
+  EXPECT_LT(FramesInLog(), 16 * 2 + 8) << "the write was cut short";
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Change data")) << Screen();
+  EXPECT_NE(Row(5).find("150.000000"), std::string::npos) << Screen();  // kept as edited
+
+  StartBox();  // back, under the same name
+  WriteWithSerial("1");
+  ASSERT_TRUE(WaitFor("Printscreen", 15000)) << Screen();
+  Keys({"Down", "Enter"});
+  ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
+  Bytes image = Eeprom();
+  ASSERT_EQ(image.size(), kHalf);
+  EXPECT_NE(image[1], 0);  // channel 1 as typed
+  for (size_t i = 6; i < 0x60; ++i) EXPECT_EQ(image[i], 0) << "byte " << i;
 }
 
 TEST_F(JobE2e, FailedWriteCanBeRepeatedFromTheActionMenu) {
