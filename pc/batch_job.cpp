@@ -131,14 +131,22 @@ void JobProgressEnd() {
   progress.active = false;
 }
 
-int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes) {
+int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes, uint64_t* size) {
   bytes->clear();
-  int fd = host::OpenToRead(path);
+  if (size) *size = 0;
+  int fd = host::OpenFileNoWait(path, O_RDONLY);
   if (fd < 0) return errno;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return EISDIR;
+  if (fstat(fd, &st) == 0) {
+    int error = S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (S_ISREG(st.st_mode)) {
+      if (size) *size = uint64_t(st.st_size);
+      if (uint64_t(st.st_size) > maxBytes) error = EFBIG;
+    }
+    if (error) {
+      close(fd);
+      return error;
+    }
   }
   uint8_t chunk[65536];
   for (;;) {
@@ -153,16 +161,24 @@ int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t max
     bytes->insert(bytes->end(), chunk, chunk + got);
     if (bytes->size() > maxBytes) {
       close(fd);
+      if (size) *size = bytes->size();
+      bytes->clear();
       return EFBIG;
     }
   }
   close(fd);
+  if (size) *size = bytes->size();
   return 0;
 }
 
 int SaveJobFile(const std::string& path, const void* data, size_t size) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // Permission bits do not bind root: a file without any write bit is
+    // read-only all the same.
+    if (host::WriteAccessError(path) != 0 || (st.st_mode & 0222) == 0) return EACCES;
+  }
   return host::SaveFileAtomically(path, data, size);
 }
 

@@ -82,9 +82,13 @@ void JobProgress(int percent);
 void JobProgressEnd();
 
 // Host files for the jobs, named exactly as given. Results are 0 or the
-// host error (errno); EISDIR for a directory, EFBIG past maxBytes.
-int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes);
-// Saved atomically (a temporary renamed over the old file).
+// host error (errno); EISDIR for a directory, EFBIG past maxBytes (then
+// nothing is read, and *size still tells the file's whole size, so the
+// user hears how large it is). A FIFO never blocks the open.
+int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes, uint64_t* size = nullptr);
+// Saved atomically (a temporary renamed over the old file). A directory
+// gives EISDIR, a file the user may not write EACCES (a rename would
+// replace it regardless, which writing it in place would not).
 int SaveJobFile(const std::string& path, const void* data, size_t size);
 // "file not found", "is a directory", ... for the results above.
 std::string JobFileErrorText(int error);

@@ -10,7 +10,7 @@
 
 #include "pc/batch_job.h"
 #include "pc/dos_files.h"
-#include "pc/host/atomic_file.h"
+#include "pc/batch_job.h"
 #include "pc/machine.h"
 #include "pc/serial_ports.h"
 #include "persprog/common/screen.h"
@@ -176,23 +176,34 @@ std::string PortName() {
   return "COM" + std::to_string(portIndex + 1) + " (" + pc::PortDevicePath(portIndex + 1) + ")";
 }
 
+// Command-line files are host paths, saved and read exactly as spelled.
+bool SaveFile(const std::string& path, const void* data, size_t size) {
+  int error = pc::SaveJobFile(path, data, size);
+  if (error != 0) Say("cannot save " + path + ": " + pc::JobFileErrorText(error));
+  return error == 0;
+}
+
 bool SaveRecord(const std::string& path, const ChannelFileRecord& record) {
-  int code = pc::SaveWholeFile(path, std::vector<uint8_t>(record.bytes.begin(), record.bytes.end()));
-  if (code != 0) Say("cannot save " + path + ": " + pc::IoResultText(code));
-  return code == 0;
+  return SaveFile(path, record.bytes.data(), record.bytes.size());
+}
+
+// Up to maxBytes of a file; *size its whole size (a larger file reads as
+// nothing, for the caller to tell). False after saying why.
+bool ReadFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>* bytes, uint64_t* size) {
+  int error = pc::ReadJobFile(path, bytes, maxBytes, size);
+  if (error == EFBIG) return true;
+  if (error != 0) Say("cannot read " + path + ": " + pc::JobFileErrorText(error));
+  return error == 0;
 }
 
 // Loads a channel file as the job's "Read File" does: its settings but
 // this machine's port, its image unpacked. False after saying why.
 bool LoadPersonality(const std::string& path, const Request& request) {
   std::vector<uint8_t> bytes;
-  int code = pc::ReadWholeFile(path, &bytes, kChannelFileRecordSize + 1);
-  if (code != 0) {
-    Say("cannot read " + path + ": " + pc::IoResultText(code));
-    return false;
-  }
-  if (bytes.size() != kChannelFileRecordSize) {
-    Say(path + " is not a channel file: " + std::to_string(bytes.size()) + " bytes, a channel file has " +
+  uint64_t size = 0;
+  if (!ReadFile(path, kChannelFileRecordSize, &bytes, &size)) return false;
+  if (size != kChannelFileRecordSize || bytes.size() != kChannelFileRecordSize) {
+    Say(path + " is not a channel file: " + std::to_string(size) + " bytes, a channel file has " +
         std::to_string(kChannelFileRecordSize));
     return false;
   }
@@ -222,6 +233,11 @@ bool LoadPersonality(const std::string& path, const Request& request) {
 int ReadJob(const Request& request) {
   const std::string& path = request.files[0];
   if (!TakeSettings(request)) return kUsageError;
+  // The model fixes the radio's band and spacing, so a read without one
+  // would save an image nobody can edit for it.
+  if (FindModel(NormaliseModel(modelNumber).compared) == nullptr)
+    return UsageError("no radio model: TRV.INI names none (\"" + modelNumber +
+                      "\"); give --model NUMBER from the back of the radio");
   ResetImage();
   SetFrequencyPlan();
   fileInfo = kNoFileInformation;
@@ -240,14 +256,19 @@ int ReadJob(const Request& request) {
     else Say("backup not saved: " + backup.path + ": " + pc::IoResultText(backup.ioResult));
   }
   UnpackImage();
-  if (uint16_t wrong = ChecksumMismatches()) {
+  uint16_t wrong = ChecksumMismatches();
+  if (!SaveRecord(path, RecordOfWorkingImage(ReadFromRadioInfo()))) return kFailed;
+  Say("saved " + path);
+  // A box that floods, or a line that garbles, delivers 128 bytes that are
+  // no personality: the files keep what came, but the read did not succeed.
+  if (wrong != 0) {
     std::string channels;
     for (int c = 1; c <= kChannelCount; ++c)
       if (wrong >> (c - 1) & 1) channels += (channels.empty() ? "" : ", ") + std::to_string(c);
-    Say("the checksum does not match on channel(s) " + channels + " (kept as read)");
+    Say("read failed: the checksum does not match on channel(s) " + channels + "; " + path +
+        " and the backup keep the image as read; check the box and the radio, then read again");
+    return kFailed;
   }
-  if (!SaveRecord(path, RecordOfWorkingImage(ReadFromRadioInfo()))) return kFailed;
-  Say("saved " + path);
   return kSucceeded;
 }
 
@@ -298,7 +319,10 @@ std::string ChannelLine(int c) {
 PlainListing ListingOfLoaded() {
   PlainListing listing;
   listing.head.push_back("Model: " + modelNumber);
-  listing.head.push_back("Radio: " + ListingRadioLine());
+  // Without the menu's list number ("2: "), which the screen hides too.
+  std::string radio = ListingRadioLine();
+  if (radio.size() > 3 && radio[1] == ':' && radio[2] == ' ') radio.erase(0, 3);
+  listing.head.push_back("Radio: " + radio);
   listing.head.push_back(std::string("EEPROM: ") + eepromType);
   listing.head.push_back("File information: " + fileInfo);
   for (int c = 1; c <= kChannelCount; ++c) listing.channels.push_back(ChannelLine(c));
@@ -368,9 +392,7 @@ bool WriteText(const std::string& path, const std::string& text) {
   }
   // Through a temporary renamed over the target, so a full disk never
   // leaves half a plan under the name.
-  int error = pc::host::SaveFileAtomically(path, text.data(), text.size());
-  if (error != 0) Say("cannot write " + path + ": " + strerror(error));
-  return error == 0;
+  return SaveFile(path, text.data(), text.size());
 }
 
 int ExportJob(const Request& request) {
@@ -390,13 +412,11 @@ constexpr size_t kLargestCsv = 1 << 20;
 
 bool ReadText(const std::string& path, std::string* text) {
   std::vector<uint8_t> bytes;
-  int code = pc::ReadWholeFile(path, &bytes, kLargestCsv + 1);
-  if (code != 0) {
-    Say("cannot read " + path + ": " + pc::IoResultText(code));
-    return false;
-  }
-  if (bytes.size() > kLargestCsv) {
-    Say(path + " is larger than " + std::to_string(kLargestCsv) + " bytes: no channel plan; nothing imported");
+  uint64_t size = 0;
+  if (!ReadFile(path, kLargestCsv, &bytes, &size)) return false;
+  if (size > kLargestCsv) {
+    Say(path + " has " + std::to_string(size) + " bytes, more than the " + std::to_string(kLargestCsv) +
+        " of any channel plan; nothing imported");
     return false;
   }
   text->assign(bytes.begin(), bytes.end());
@@ -409,7 +429,7 @@ int ImportJob(const Request& request) {
   std::string csv;
   if (!ReadText(csvPath, &csv)) return kFailed;
   std::vector<uint8_t> existing;
-  bool fresh = pc::ReadWholeFile(path, &existing, 1) == pc::kIoFileNotFound;
+  bool fresh = pc::ReadJobFile(path, &existing, 0) == ENOENT;
   if (fresh) {
     if (request.model.empty()) {
       Say(path + " does not exist: give --model NUMBER for the radio of a new channel file");

@@ -99,15 +99,16 @@ class CommandLine : public ::testing::Test {
 
 TEST_F(CommandLine, ReadSavesTheChannelFileAndABackupOfEachRead) {
   Bytes image = ProgrammedImage();
-  image[0x5F + 7] ^= 1;  // another bench's channel 7: its checksum is off
   Bytes both(image);
   both.insert(both.end(), image.begin(), image.end());
   ASSERT_TRUE(pt::WriteFileBytes(eeprom_, both));
   StartBox();
   JobRun run = Persprog({"--read", "radio.chn", "--model", "8240SX"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("the checksum does not match on channel(s) 7 (kept as read)"), std::string::npos) << run.err;
-  Bytes saved = pt::ReadFileBytes(dir_ + "/RADIO.CHN");
+  EXPECT_EQ(run.err.find("checksum"), std::string::npos) << run.err;
+  // Created as typed, not as the DOS name.
+  EXPECT_FALSE(fs::exists(dir_ + "/RADIO.CHN"));
+  Bytes saved = pt::ReadFileBytes(dir_ + "/radio.chn");
   ASSERT_EQ(saved.size(), 436u) << run.err;
   EXPECT_TRUE(std::equal(image.begin(), image.end(), saved.begin() + persprog::kCfImage));
   EXPECT_NE(run.err.find("saved radio.chn"), std::string::npos) << run.err;
@@ -130,6 +131,39 @@ TEST_F(CommandLine, ReadSavesTheChannelFileAndABackupOfEachRead) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), backup.begin() + persprog::kCfImage));
 }
 
+// A read whose channels fail their checksum fails, but loses nothing: the
+// file and the backup keep what came (garbage of the right length, as a
+// line that garbles delivers it, fails the same way).
+TEST_F(CommandLine, AReadWithChecksumErrorsFailsAndKeepsTheImage) {
+  struct Case {
+    const char* name;
+    std::vector<int> channelsOff;
+    const char* said;
+  } cases[] = {
+      {"one channel", {7}, "read failed: the checksum does not match on channel(s) 7; radio.chn and the backup"},
+      {"every channel", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, "channel(s) 1, 2, 3, 4, 5, 6, 7, 8, 9, "
+                                                                                 "10, 11, 12, 13, 14, 15, 16;"},
+  };
+  for (const Case& c : cases) {
+    Bytes image = ProgrammedImage();
+    for (int channel : c.channelsOff) image[0x5F + channel] ^= 1;
+    Bytes both(image);
+    both.insert(both.end(), image.begin(), image.end());
+    ASSERT_TRUE(pt::WriteFileBytes(eeprom_, both));
+    fs::remove_all(dir_ + "/BACKUP");
+    fs::remove(dir_ + "/radio.chn");
+    StartBox();
+    JobRun run = Persprog({"--read", "radio.chn", "--model", "8240SX"});
+    StopBox();
+    EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << "\n" << run.err;
+    Bytes saved = pt::ReadFileBytes(dir_ + "/radio.chn");
+    ASSERT_EQ(saved.size(), 436u) << c.name;
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), saved.begin() + persprog::kCfImage)) << c.name;
+    EXPECT_EQ(Backups(dir_ + "/BACKUP").size(), 1u) << c.name;
+  }
+}
+
 TEST_F(CommandLine, TheBackupHoldsTheImageAsTheBoxSentIt) {
   // An erased radio: the job fills in the option block, the backup does not.
   ASSERT_TRUE(pt::WriteFileBytes(eeprom_, Bytes(256, 0xFF)));
@@ -146,12 +180,12 @@ TEST_F(CommandLine, ABackupThatCannotBeWrittenDoesNotStopTheJob) {
   StartBox();
   // A file where the folder would be: the folder cannot be made, even by root.
   ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/blocked", {1}));
-  JobRun run = Persprog({"--read", "radio.chn"}, {"PERSPROG_BACKUP=" + dir_ + "/blocked"});
+  JobRun run = Persprog({"--read", "radio.chn", "--model", "8240SX"}, {"PERSPROG_BACKUP=" + dir_ + "/blocked"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("backup not saved: " + dir_ + "/blocked: access denied"), std::string::npos) << run.err;
-  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/RADIO.CHN").size(), 436u);
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/radio.chn").size(), 436u);
 
-  JobRun off = Persprog({"--read", "second.chn"}, {"PERSPROG_BACKUP=off"});
+  JobRun off = Persprog({"--read", "second.chn", "--model", "8240SX"}, {"PERSPROG_BACKUP=off"});
   EXPECT_EQ(off.status, 0) << off.err;
   EXPECT_FALSE(fs::exists(dir_ + "/BACKUP"));
   EXPECT_EQ(off.err.find("backup"), std::string::npos) << off.err;
@@ -159,7 +193,7 @@ TEST_F(CommandLine, ABackupThatCannotBeWrittenDoesNotStopTheJob) {
 
 TEST_F(CommandLine, WriteSendsTheWholeFileToTheBox) {
   Bytes image = ProgrammedImage();
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/PLAN.CHN", ChannelFile(image, "bench 2")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/plan.chn", ChannelFile(image, "bench 2")));
   StartBox();
   JobRun run = Persprog({"--write", "plan.chn", "--serial", "123456"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -189,7 +223,7 @@ TEST_F(CommandLine, WriteSendsTheOptionBytesAnUneditedInteractiveWriteSends) {
     Bytes file = ChannelFile(image, "");
     file[persprog::kSetupRadioType] = uint8_t(c.radioType);
     file[persprog::kSetupSwVersion] = uint8_t(c.swVersion);
-    ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/PLAN.CHN", file));
+    ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/plan.chn", file));
     JobRun run = Persprog({"--write", "plan.chn"});
     ASSERT_EQ(run.status, 0) << c.radioType << c.swVersion << run.err;
     Bytes sent = Eeprom(1);
@@ -201,12 +235,12 @@ TEST_F(CommandLine, WriteSendsTheOptionBytesAnUneditedInteractiveWriteSends) {
 }
 
 TEST_F(CommandLine, AFailedJobEndsWithOneAndSaysWhereItStopped) {
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/PLAN.CHN", ChannelFile(ProgrammedImage(), "")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/plan.chn", ChannelFile(ProgrammedImage(), "")));
   StartBox({"--silent"});
-  JobRun read = Persprog({"--read", "radio.chn"});
+  JobRun read = Persprog({"--read", "radio.chn", "--model", "8240SX"});
   EXPECT_EQ(read.status, 1);
   EXPECT_NE(read.err.find("read failed: COM1: the box sent 0 of the 128 image bytes"), std::string::npos) << read.err;
-  EXPECT_FALSE(fs::exists(dir_ + "/RADIO.CHN"));
+  EXPECT_FALSE(fs::exists(dir_ + "/radio.chn"));
   EXPECT_LT(read.seconds, 10.0);
   JobRun write = Persprog({"--write", "plan.chn"});
   EXPECT_EQ(write.status, 1);
@@ -218,11 +252,11 @@ TEST_F(CommandLine, AFailedJobEndsWithOneAndSaysWhereItStopped) {
   JobRun missing = Persprog({"--write", "nothere.chn"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot read nothere.chn: file not found"), std::string::npos) << missing.err;
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/SHORT.CHN", Bytes(100, 0)));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/short.chn", Bytes(100, 0)));
   JobRun shortFile = Persprog({"--show", "short.chn"});
   EXPECT_EQ(shortFile.status, 1);
   EXPECT_NE(shortFile.err.find("is not a channel file"), std::string::npos) << shortFile.err;
-  JobRun noPort = Persprog({"--read", "x.chn"}, {"COM1=" + dir_ + "/no-such-port"});
+  JobRun noPort = Persprog({"--read", "x.chn", "--model", "8240SX"}, {"COM1=" + dir_ + "/no-such-port"});
   EXPECT_EQ(noPort.status, 1);
   EXPECT_NE(noPort.err.find("read failed: COM1: "), std::string::npos) << noPort.err;
   EXPECT_NE(noPort.err.find("no-such-port"), std::string::npos) << noPort.err;
@@ -248,10 +282,10 @@ TEST_F(CommandLine, PortChoosesTheDeviceForTheRun) {
     JobRun run = Persprog(args, c.env);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("through the box on " + c.shown), std::string::npos) << run.err;
-    EXPECT_EQ(pt::ReadFileBytes(dir_ + "/RADIO.CHN").size(), 436u);
-    fs::remove(dir_ + "/RADIO.CHN");
+    EXPECT_EQ(pt::ReadFileBytes(dir_ + "/radio.chn").size(), 436u);
+    fs::remove(dir_ + "/radio.chn");
   }
-  JobRun gone = Persprog({"--read", "radio.chn", "--port", missing});
+  JobRun gone = Persprog({"--read", "radio.chn", "--model", "8240SX", "--port", missing});
   EXPECT_EQ(gone.status, 1);
   EXPECT_NE(gone.err.find("read failed: COM1: Serial device " + missing + " not found"), std::string::npos) << gone.err;
 
@@ -259,6 +293,40 @@ TEST_F(CommandLine, PortChoosesTheDeviceForTheRun) {
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_NE(list.out.find("COM1 = " + missing + " (not among the serial ports"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("COM2 = " + missing + " (not among the serial ports"), std::string::npos) << list.out;
+}
+
+// File arguments are host paths: found and made exactly as typed, and
+// reported as they are on disk, with what is wrong with them in words.
+TEST_F(CommandLine, FilesAreTakenAsTypedAndTheirProblemsNamed) {
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/a.chn", ChannelFile(ProgrammedImage(), "plan")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/big.chn", Bytes(10 << 20, 0)));
+  fs::create_directory(dir_ + "/folder");
+  StartBox();
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"--show", "A.CHN"}, "cannot read A.CHN: file not found"},
+      {{"--show", "big.chn"}, "big.chn is not a channel file: 10485760 bytes, a channel file has 436"},
+      {{"--show", "folder"}, "cannot read folder: is a directory"},
+      {{"--export-csv", "a.chn", "folder"}, "cannot save folder: is a directory"},
+      {{"--read", "folder", "--model", "8240SX"}, "cannot save folder: is a directory"},
+      {{"--import-csv", "folder", "a.chn"}, "cannot read folder: is a directory"},
+  };
+  for (const Case& c : cases) {
+    JobRun run = Persprog(c.args, {"PERSPROG_BACKUP=off"});
+    EXPECT_EQ(run.status, 1) << c.args[0] << " " << c.args[1] << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.args[0] << " " << c.args[1] << "\n" << run.err;
+  }
+
+  JobRun read = Persprog({"--read", "Radio.chn", "--model", "8240SX"}, {"PERSPROG_BACKUP=" + dir_ + "/radio-backups"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.err.find("saved Radio.chn"), std::string::npos) << read.err;
+  EXPECT_TRUE(fs::exists(dir_ + "/Radio.chn"));
+  std::vector<std::string> backups = Backups(dir_ + "/radio-backups");
+  ASSERT_EQ(backups.size(), 1u) << read.err;
+  EXPECT_FALSE(fs::exists(dir_ + "/RADIO-BACKUPS"));
+  EXPECT_NE(read.err.find("backup kept as " + dir_ + "/radio-backups/" + backups[0]), std::string::npos) << read.err;
 }
 
 TEST_F(CommandLine, UsageErrorsEndWithTwo) {
@@ -286,6 +354,14 @@ TEST_F(CommandLine, UsageErrorsEndWithTwo) {
     EXPECT_NE(run.err.find("usage: persprog"), std::string::npos) << shown << run.err;
     EXPECT_TRUE(run.out.empty()) << shown;
   }
+  // A read needs a model: TRV.INI's default names none.
+  JobRun noModel = Persprog({"--read", "a.chn"});
+  EXPECT_EQ(noModel.status, 2) << noModel.err;
+  EXPECT_NE(noModel.err.find("no radio model: TRV.INI names none (\"Model Number not selected\"); give --model"),
+            std::string::npos)
+      << noModel.err;
+  EXPECT_FALSE(fs::exists(dir_ + "/a.chn"));
+
   JobRun help = Persprog({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--import-csv"), std::string::npos);
@@ -297,8 +373,8 @@ TEST_F(CommandLine, UsageErrorsEndWithTwo) {
 
 TEST_F(CommandLine, ShowListsAndDiffComparesInTheListingsWords) {
   Bytes image = ProgrammedImage();
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/A.CHN", ChannelFile(image, "first")));
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/SAME.CHN", ChannelFile(image, "first")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/a.chn", ChannelFile(image, "first")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/same.chn", ChannelFile(image, "first")));
   Bytes changed = image;
   persprog::ChannelRecord r;  // channel 3 moved to 160.0 MHz with a 67.0 Hz tone sent
   r.SetRxWord(persprog::FreqToSynthWord(persprog::RxSynthFrequency(160.0), r.bytes[2]));
@@ -308,11 +384,12 @@ TEST_F(CommandLine, ShowListsAndDiffComparesInTheListingsWords) {
   changed[0x5F + 3] = persprog::ChannelChecksum(r);
   changed[0x73] = 6;     // transmit timer 60 s
   changed[0x72] = 0x20;  // and on
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/B.CHN", ChannelFile(changed, "first")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/b.chn", ChannelFile(changed, "first")));
 
   JobRun show = Persprog({"--show", "a.chn"});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("Model: 8240SX"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("\nRadio: RK400 132 - 174 MHz, sp = 25"), std::string::npos) << "no list number\n" << show.out;
   EXPECT_NE(show.out.find("C 1        RX 150.100000  off    TX 150.100000  off"), std::string::npos) << show.out;
   EXPECT_NE(show.out.find("C 16       RX 151.600000  off    TX 151.600000  off"), std::string::npos) << show.out;
   EXPECT_NE(show.out.find("Tx Timer Disabled"), std::string::npos) << show.out;
@@ -332,7 +409,7 @@ TEST_F(CommandLine, ShowListsAndDiffComparesInTheListingsWords) {
   // A checksum the listing does not show still goes to the radio.
   Bytes checksum = image;
   checksum[0x5F + 5] ^= 0x10;
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/C.CHN", ChannelFile(checksum, "first")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/c.chn", ChannelFile(checksum, "first")));
   JobRun hidden = Persprog({"--diff", "a.chn", "c.chn"});
   EXPECT_EQ(hidden.status, 1) << hidden.out;
   char expected[64];
@@ -341,7 +418,7 @@ TEST_F(CommandLine, ShowListsAndDiffComparesInTheListingsWords) {
 }
 
 TEST_F(CommandLine, OutputThatDoesNotArriveFailsTheJob) {
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/A.CHN", ChannelFile(ProgrammedImage(), "plan")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/a.chn", ChannelFile(ProgrammedImage(), "plan")));
   const std::vector<std::vector<std::string>> cases = {
       {"--show", "a.chn"}, {"--export-csv", "a.chn"}, {"--help"}, {"--version"}};
   for (const auto& args : cases) {
@@ -353,14 +430,14 @@ TEST_F(CommandLine, OutputThatDoesNotArriveFailsTheJob) {
 
 TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
   Bytes image = ProgrammedImage();
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/A.CHN", ChannelFile(image, "plan")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/a.chn", ChannelFile(image, "plan")));
   JobRun out = Persprog({"--export-csv", "a.chn", "plan.csv"});
   ASSERT_EQ(out.status, 0) << out.err;
   EXPECT_NE(out.err.find("exported 16 programmed channels"), std::string::npos) << out.err;
-  Bytes before = pt::ReadFileBytes(dir_ + "/A.CHN");
+  Bytes before = pt::ReadFileBytes(dir_ + "/a.chn");
   JobRun in = Persprog({"--import-csv", "plan.csv", "a.chn"});
   ASSERT_EQ(in.status, 0) << in.err;
-  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/A.CHN"), before);
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/a.chn"), before);
 
   JobRun fresh = Persprog({"--import-csv", "plan.csv", "new.chn"});
   EXPECT_EQ(fresh.status, 1);
@@ -377,18 +454,18 @@ TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
   EXPECT_NE(bad.err.find("bad.csv: row 2, column Frequency: receive frequency 99.000000 MHz is outside the band"),
             std::string::npos)
       << bad.err;
-  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/A.CHN"), before);
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/a.chn"), before);
 
   // An erased channel (FFh, as a read of a new radio leaves it) is not in
   // the plan and keeps its bytes through export and import.
   Bytes erased = image;
   std::fill(erased.begin() + 36, erased.begin() + 42, 0xFF);
   erased[0x5F + 7] = 0xFF;
-  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/E.CHN", ChannelFile(erased, "plan")));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/e.chn", ChannelFile(erased, "plan")));
   ASSERT_EQ(Persprog({"--export-csv", "e.chn", "e.csv"}).status, 0);
   JobRun again = Persprog({"--import-csv", "e.csv", "e.chn"});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/E.CHN"), ChannelFile(erased, "plan"));
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/e.chn"), ChannelFile(erased, "plan"));
 
   // A file too large for a plan is refused whole, not read up to a cut:
   // channel 2 lies past the first mebibyte.
@@ -396,8 +473,10 @@ TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
   ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/huge.csv", Bytes(huge.begin(), huge.end())));
   JobRun large = Persprog({"--import-csv", "huge.csv", "a.chn"});
   EXPECT_EQ(large.status, 1) << large.err;
-  EXPECT_NE(large.err.find("huge.csv is larger than"), std::string::npos) << large.err;
-  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/A.CHN"), before);
+  EXPECT_NE(large.err.find("huge.csv has " + std::to_string(huge.size()) + " bytes, more than the 1048576"),
+            std::string::npos)
+      << large.err;
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/a.chn"), before);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The batch jobs' files: host paths used as spelled, the whole size told
+// for a file too large, what is not a file refused without waiting, and a
+// read-only file not replaced.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pc/batch_job.h"
+#include "pc/testing/temp_dir.h"
+
+namespace fs = std::filesystem;
+namespace pt = pc::testing;
+
+namespace {
+
+class BatchJobFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pt::EnterTempDir(&dir_, "batch-job-files")); }
+  void TearDown() override { pt::LeaveTempDir(&dir_); }
+  pt::TempDir dir_;
+};
+
+TEST_F(BatchJobFiles, ReadAsSpelledWithTheWholeSizeTold) {
+  ASSERT_TRUE(pt::WriteFileBytes("plan.chn", std::vector<uint8_t>(1000, 7)));
+  fs::create_directory("folder");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  struct Case {
+    const char* path;
+    size_t maxBytes;
+    int error;
+    uint64_t size;
+    size_t kept;
+  } cases[] = {
+      {"plan.chn", 1000, 0, 1000, 1000},
+      {"plan.chn", 436, EFBIG, 1000, 0},
+      {"PLAN.CHN", 436, ENOENT, 0, 0},
+      {"folder", 436, EISDIR, 0, 0},
+      {"fifo", 436, 0, 0, 0},  // no writer: nothing to read, and no wait for one
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    uint64_t size = 99;
+    EXPECT_EQ(pc::ReadJobFile(c.path, &bytes, c.maxBytes, &size), c.error) << c.path << " " << c.maxBytes;
+    EXPECT_EQ(size, c.size) << c.path << " " << c.maxBytes;
+    EXPECT_EQ(bytes.size(), c.kept) << c.path << " " << c.maxBytes;
+  }
+}
+
+TEST_F(BatchJobFiles, SavedAsSpelledAndNothingReplacedThatMayNotBe) {
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  EXPECT_EQ(pc::SaveJobFile("Radio.chn", bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(pt::ReadFileBytes("Radio.chn"), bytes);
+  EXPECT_FALSE(fs::exists("RADIO.CHN"));
+  fs::create_directory("folder");
+  EXPECT_EQ(pc::SaveJobFile("folder", bytes.data(), bytes.size()), EISDIR);
+  ASSERT_TRUE(pt::WriteFileBytes("kept.chn", {9}));
+  chmod("kept.chn", 0444);
+  EXPECT_EQ(pc::SaveJobFile("kept.chn", bytes.data(), bytes.size()), EACCES);
+  EXPECT_EQ(pt::ReadFileBytes("kept.chn"), std::vector<uint8_t>{9});
+  EXPECT_EQ(pc::JobFileErrorText(EISDIR), "is a directory");
+}
+
+}  // namespace
