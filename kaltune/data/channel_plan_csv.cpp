@@ -82,6 +82,12 @@ void ExportTones(int toneA, int toneB, std::vector<std::string>& cells) {
   }
 }
 
+// Tools that write the older columns drop CrossMode (and read a Cross row
+// as Tone->Tone): the marker keeps which side has a tone.
+std::string CrossMarker(const std::vector<std::string>& cells) {
+  return cells[pc::kPlanTone] == "Cross" ? "[cross " + cells[pc::kPlanCrossMode] + "]" : "";
+}
+
 void ExportFrequencies(long rxHz, long txHz, std::vector<std::string>& cells) {
   cells[pc::kPlanFrequency] = MHzText(rxHz);
   cells[pc::kPlanOffset] = MHzText(0);
@@ -110,7 +116,8 @@ std::string ChannelLine(int c) {
   cells[pc::kPlanSkip] = scan == kScanOff ? pc::kPlanSkipped : scan >= kScanPriority1 ? kPriorityScan : "";
   cells[pc::kPlanMode] = "FM";
   cells[pc::kPlanTStep] = Format("%.2f", bandState.stepInForce / 1000.0);
-  std::string comment = "[set " + std::to_string((ch[kChSetIndex] >> kSetIndexShift) + 1) + "][scan " + ScanItem(scan) + "]";
+  std::string comment = "[set " + std::to_string((ch[kChSetIndex] >> kSetIndexShift) + 1) + "][scan " + ScanItem(scan) + "]" +
+                        CrossMarker(cells);
   for (int k = 0; k < 3; ++k) comment += std::string("[") + kCodeMarkers[k] + " " + CodeDigits(ch.data() + kCodeBytes[k]) + "]";
   if (label[0] == ' ' && label[1] != ' ') comment += "[label " + label + "]";
   if (NamesNoTone(toneA)) comment += "[TX tone slot " + std::to_string(toneA) + "]";
@@ -210,7 +217,10 @@ bool ReadTones(const PlanRow& r, int* toneA, int* toneB) {
   if (mode == "DTCS") return r.Fail(pc::kPlanTone, "this radio has no DCS tones");
   if (mode != "Cross")
     return r.Fail(pc::kPlanTone, "\"" + mode + "\" is not a tone mode of this radio (blank, Tone, TSQL, Cross)");
-  std::string cross = r.Has(pc::kPlanCrossMode) ? r.Cell(pc::kPlanCrossMode) : pc::kPlanDefaultCrossMode;
+  std::string cross = pc::kPlanDefaultCrossMode;
+  std::string marked;
+  if (r.Has(pc::kPlanCrossMode)) cross = r.Cell(pc::kPlanCrossMode);
+  else if (Marker(r.Cell(pc::kPlanComment), "cross", &marked)) cross = marked;
   size_t arrow = cross.find("->");
   std::string tx = arrow == std::string::npos ? "?" : cross.substr(0, arrow);
   std::string rx = arrow == std::string::npos ? "?" : cross.substr(arrow + 2);
@@ -271,11 +281,16 @@ bool ReadMarkers(const PlanRow& r, PlanChannel* ch, int toneA, int toneB) {
   return true;
 }
 
-bool ReadRow(const PlanRow& r, PlanChannel* ch) {
+// location: the row's number in the file with renumber, else 0 (read it).
+bool ReadRow(const PlanRow& r, int location, PlanChannel* ch) {
   ch->line = r.row->line;
-  if (!ReadWhole(r.Cell(pc::kPlanLocation), 1, kMaxChannels, &ch->location))
+  ch->location = location;
+  if (location > kMaxChannels)
+    return r.Fail(-1, "more than " + std::to_string(kMaxChannels) + " rows: a data file holds at most " +
+                          std::to_string(kMaxChannels) + " channels");
+  if (location == 0 && !ReadWhole(r.Cell(pc::kPlanLocation), 1, kMaxChannels, &ch->location))
     return r.Fail(pc::kPlanLocation, "\"" + r.Cell(pc::kPlanLocation) + "\" is not a channel number from 1 to " +
-                                         std::to_string(kMaxChannels));
+                                         std::to_string(kMaxChannels) + " (--renumber numbers the rows in order)");
   ch->record = NewChannelRecord();
   int toneA = kToneOff, toneB = kToneOff;
   return ReadFrequencies(r, ch) && ReadTones(r, &toneA, &toneB) && ReadMarkers(r, ch, toneA, toneB);
@@ -377,7 +392,7 @@ std::string ChannelPlanCsv() {
   return csv;
 }
 
-bool ImportChannelPlanCsv(std::string_view csv, pc::CsvProblem* problem) {
+bool ImportChannelPlanCsv(std::string_view csv, pc::CsvProblem* problem, bool renumber) {
   std::vector<pc::CsvRow> rows;
   if (!pc::ParseCsvTable(csv, &rows, problem)) return false;
   if (rows.empty()) {
@@ -385,13 +400,15 @@ bool ImportChannelPlanCsv(std::string_view csv, pc::CsvProblem* problem) {
     return false;
   }
   pc::PlanHeader header;
-  if (!pc::ReadPlanHeader(rows[0], {pc::kPlanLocation, pc::kPlanFrequency}, &header, problem)) return false;
+  std::vector<pc::PlanColumn> required = {pc::kPlanFrequency};
+  if (!renumber) required.insert(required.begin(), pc::kPlanLocation);
+  if (!pc::ReadPlanHeader(rows[0], required, &header, problem)) return false;
   std::vector<PlanChannel> plan;
   std::vector<int> lineOf(kMaxChannels + 1, 0);
   for (size_t i = 1; i < rows.size(); ++i) {
     PlanRow r{&rows[i], &header, problem};
     PlanChannel ch;
-    if (!ReadRow(r, &ch)) return false;
+    if (!ReadRow(r, renumber ? static_cast<int>(i) : 0, &ch)) return false;
     if (lineOf[static_cast<size_t>(ch.location)] != 0)
       return r.Fail(pc::kPlanLocation, "channel " + std::to_string(ch.location) + " is given twice (also on line " +
                                            std::to_string(lineOf[static_cast<size_t>(ch.location)]) + ")");

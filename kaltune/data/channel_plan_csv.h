@@ -27,6 +27,8 @@
 //                [label XX]     a label that starts with a blank
 //                [TX tone slot N] [RX tone slot N]
 //                               a tone index that names no tone
+//                [cross MODE]   the CrossMode of a Cross row, for tools that
+//                               write the older columns without it
 //
 // Callers may rely on: an import checks every row with the editor's rules
 // (the band of the data file, the channel step, the tone table, the label
@@ -49,7 +51,9 @@ namespace kaltune {
 std::string ChannelPlanCsv();
 
 // False with the first problem, and the image, the frequency table and
-// the band as they were. On success channel 0 is current and loaded.
-bool ImportChannelPlanCsv(std::string_view csv, pc::CsvProblem* problem);
+// the band as they were. On success channel 0 is current and loaded. With
+// renumber the rows in file order are channels 1, 2, ... whatever their
+// Location (a plan from a tool that counts from 0).
+bool ImportChannelPlanCsv(std::string_view csv, pc::CsvProblem* problem, bool renumber = false);
 
 }  // namespace kaltune

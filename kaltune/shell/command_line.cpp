@@ -42,7 +42,7 @@ constexpr const char* kUsage =
     "       kaltune --diff A.DAT B.DAT\n"
     "       kaltune --report FILE.DAT [OUT] [--plain]\n"
     "       kaltune --export-csv FILE.DAT [OUT.csv]\n"
-    "       kaltune --import-csv IN.csv FILE.DAT\n"
+    "       kaltune --import-csv IN.csv FILE.DAT [--renumber]\n"
     "       kaltune [300] --port P                 the interactive program on port P\n"
     "       kaltune --list-ports | --help | --version\n"
     "Edits a radio data image and reads and writes it through a programming\n"
@@ -74,7 +74,7 @@ const pc::JobSyntax kSyntax = {
         {"--version", kVersion, 0, 0},
     },
     {"--port"},
-    {"--plain"},
+    {"--plain", "--renumber"},
 };
 
 // A data file is at most the image; one byte more tells a longer file.
@@ -100,6 +100,8 @@ int CheckRequest(const pc::JobRequest& request) {
   if (request.Has("--port") && !radioJob && request.command != kNone)
     return pc::JobOptionMisplaced(kSyntax, "--port", "--read, --write and the interactive program");
   if (request.Has("--plain") && request.command != kReport) return pc::JobOptionMisplaced(kSyntax, "--plain", "--report");
+  if (request.Has("--renumber") && request.command != kImportCsv)
+    return pc::JobOptionMisplaced(kSyntax, "--renumber", "--import-csv");
   if (request.Has("--port")) {
     std::string error;
     if (!pc::ParsePortArgument(request.Value("--port"), &cli.port, &error)) return UsageError(error);
@@ -364,7 +366,7 @@ int ExportJob(const std::string& path, const std::string& out) {
   return pc::kJobDone;
 }
 
-int ImportJob(const std::string& csvPath, const std::string& path) {
+int ImportJob(const std::string& csvPath, const std::string& path, bool renumber) {
   std::vector<uint8_t> bytes;
   if (int error = pc::ReadJobFile(csvPath, &bytes, kLargestCsv)) {
     Say("cannot read " + csvPath + ": " +
@@ -382,7 +384,8 @@ int ImportJob(const std::string& csvPath, const std::string& path) {
     return pc::kJobFailed;
   }
   pc::CsvProblem problem;
-  if (!ImportChannelPlanCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &problem)) {
+  if (!ImportChannelPlanCsv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &problem,
+                            renumber)) {
     std::string where = problem.row > 0 ? "row " + std::to_string(problem.row) : "";
     if (!problem.column.empty()) where += (where.empty() ? "column " : ", column ") + problem.column;
     if (!where.empty()) where += ": ";
@@ -408,7 +411,7 @@ int RunJob(const pc::JobRequest& request) {
     case kDiff: return DiffJob(f[0], f[1]);
     case kReport: return ReportJob(f[0], f.size() > 1 ? f[1] : "", request.Has("--plain"));
     case kExportCsv: return ExportJob(f[0], f.size() > 1 ? f[1] : "");
-    case kImportCsv: return ImportJob(f[0], f[1]);
+    case kImportCsv: return ImportJob(f[0], f[1], request.Has("--renumber"));
     default: return pc::kJobUsage;
   }
 }

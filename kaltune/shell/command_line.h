@@ -15,7 +15,7 @@
 //   kaltune --diff A.DAT B.DAT
 //   kaltune --report FILE.DAT [OUT] [--plain]
 //   kaltune --export-csv FILE.DAT [OUT.csv]
-//   kaltune --import-csv IN.csv FILE.DAT
+//   kaltune --import-csv IN.csv FILE.DAT [--renumber]
 //   kaltune [300] [--port P]          the interactive program on port P
 //   kaltune --list-ports | --help | --version
 //

@@ -145,6 +145,7 @@ TEST_F(KaltuneCommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason)
   } cases[] = {
       {{"--silent"}, "COM1 (" + folder_.Link(1) + "): no acknowledge to the read request of space 0, register 0 and "
                      "6 more after 3 attempts. The device does not answer."},
+      {{"--wrong-ack"}, "a wrong reply to the read request of space 0, register 0 and 6 more after 3 attempts"},
       {{"--refuse", "17"}, "the device refused the read request of space 0, register 0 and 6 more (code 17)"},
       {{"--refuse", "3", "--refuse-after", "5"}, "the device refused the "},
       {{"--never-done"}, "the device did not report action 04h done in time"},
@@ -195,6 +196,7 @@ TEST_F(KaltuneCommandLine, UsageErrorsEndWithTwo) {
       {"--diff", "a.dat"},
       {"--show", "a.dat", "--port", "COM1"},
       {"--show", "a.dat", "--plain"},
+      {"--export-csv", "a.dat", "--renumber"},
       {"--import-csv", "plan.csv"},
       {"--report"},
       {"--port", "COM1", "stray"},

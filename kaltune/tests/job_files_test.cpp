@@ -201,6 +201,38 @@ TEST_F(JobFiles, AChannelPlanExportedAndImportedGivesBackTheSameFile) {
   EXPECT_EQ(Kaltune({"--export-csv", "new.dat"}).out.substr(0, 400).find("146.625000"), plan.substr(0, 400).find("146.625000"));
 }
 
+// Plans as CHIRP's own CSV writer leaves them (its 18 columns, without
+// CrossMode and RxDtcsCode): one it saved after loading an export of
+// radio.dat, and one made in it, whose memories count from 0.
+TEST_F(JobFiles, PlansThatCHIRPWroteComeIn) {
+  Bytes other = image_.dataFile;
+  other[28 + 36 + 14 * 2 + 13] ^= 0x3F;  // channel 3's tones
+  ASSERT_TRUE(folder_.Write("copy.dat", other));
+  pt::ChildRun saved = Kaltune({"--import-csv", Source("kaltune/tests/fixtures/chirp_saved_workshop_plan.csv"), "copy.dat"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(folder_.Read("copy.dat"), image_.dataFile) << "the Cross rows keep which side has a tone";
+
+  std::string made = Source("kaltune/tests/fixtures/chirp_made_plan.csv");
+  pt::ChildRun counted = Kaltune({"--import-csv", made, "new.dat"});
+  EXPECT_EQ(counted.status, 1);
+  EXPECT_TRUE(Has(counted.err, "row 2, column Location: \"0\" is not a channel number from 1 to 255 (--renumber "
+                               "numbers the rows in order)"))
+      << counted.err;
+  pt::ChildRun renumbered = Kaltune({"--import-csv", made, "new.dat", "--renumber"});
+  ASSERT_EQ(renumbered.status, 0) << renumbered.err;
+  EXPECT_TRUE(Has(renumbered.err, "imported 5 channels")) << renumbered.err;
+  std::string show = Kaltune({"--show", "new.dat"}).out;
+  for (const char* part : {"Channel 3\n  Parameter set         1\n  Transmit frequency    146.05000\n"
+                           "  Receive frequency     146.65000\n",
+                           "  Transmit tone         100.0\n  Receive tone          OFF\n  Scan list             Scan\n"
+                           "  Channel label         B2\n",
+                           "  Transmit tone         123.0\n  Receive tone          123.0\n  Scan list             Off\n",
+                           "Channel 5\n  Parameter set         1\n  Transmit frequency    155.00000\n"
+                           "  Receive frequency     150.00000\n",
+                           "  Transmit tone         67.0\n  Receive tone          250.3\n"})
+    EXPECT_TRUE(Has(show, part)) << part << "\n" << show;
+}
+
 // A row the editor would not take refuses the whole file, naming the row,
 // the column and why; the data file stays as it was.
 TEST_F(JobFiles, ImportRefusesAPlanWithTheFirstBadValue) {

@@ -1,7 +1,7 @@
 // The input is a channel plan CSV after one byte that picks the data file
 // it goes into: bit 0 a new image (one set, one channel, no frequency) or
 // one with two sets and three channels on 146 to 156 MHz; bits 1-2 the
-// step choice. The checks are what an import promises: a refused plan
+// step choice; bit 3 the rows numbered in order (--renumber). The checks are what an import promises: a refused plan
 // changes nothing (image, frequency table, band); an accepted one packs
 // for a data file, and exported and imported again gives the same bytes
 // and the same plan. Run through scripts/fuzz (seeds in
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ImageState before = imageState;
   const BandState band = bandState;
   pc::CsvProblem problem;
-  if (!ImportChannelPlanCsv(csv, &problem)) {
+  if (!ImportChannelPlanCsv(csv, &problem, (data[0] & 8) != 0)) {
     if (imageState.image != before.image) Fail("a refused plan changed the image");
     for (size_t c = 0; c < before.frequencies.size(); ++c)
       for (int s = 0; s < 2; ++s)

@@ -84,6 +84,13 @@ PLAN_SEEDS = {
     'gap': plan(0, ['1,01,146.025000,,,,,,,,,,,,,,,,,,', '3,03,146.025000,,,,,,,,,,,,,,,,,,']),
     'wide-spread': plan(0, ['1,01,136.000000,,,,,,,,,,,,,,,,,,', '2,02,173.987500,,,,,,,,,,,,,,,,,,']),
     'open-quote': plan(0, ['1,"01,146.025000']),
+    # As CHIRP's writer leaves a plan: 18 columns, the Cross side in Comment,
+    # memories from 0 (numbered in order).
+    'counted-from-0': bytes([9]) + ('Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,'
+                                    'DtcsPolarity,Mode,TStep,Skip,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n'
+                                    '0,00,146.012500,,0.000000,,88.5,88.5,023,NN,FM,5.00,,,,,,\n'
+                                    '1,A1,150.000000,split,155.000000,Cross,88.5,250.3,023,NN,FM,5.00,,'
+                                    '[cross ->Tone],,,,\n').encode(),
 }
 
 if __name__ == '__main__':
