@@ -1,6 +1,7 @@
 #include "pc/serial_ports.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -39,19 +40,40 @@ std::string Resolved(const std::string& path) {
   return ec ? path : real.string();
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// What a USB device says about itself is its maker's text, any bytes at
+// all: on the user's terminal only printable ASCII, the rest as \xNN, so
+// a device cannot send the terminal escape sequences.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+      continue;
+    }
+    char escaped[8];
+    snprintf(escaped, sizeof escaped, "\\x%02X", c);
+    out += escaped;
+  }
+  return out;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = Printable(text);
+  for (size_t at = out.find('"'); at != std::string::npos; at = out.find('"', at + 2)) out.replace(at, 1, "\\x22");
+  return "\"" + out + "\"";
+}
 
 std::string ListingLine(const host::SerialPortInfo& port, const std::string& mappedPorts) {
-  std::string line = port.path;
+  std::string line = Printable(port.path);
   if (!mappedPorts.empty()) line += " [" + mappedPorts + "]";
-  if (!port.driver.empty()) line += "  " + port.driver;
+  if (!port.driver.empty()) line += "  " + Printable(port.driver);
   if (port.usb) {
-    line += "  usb " + port.vendorId + ":" + port.productId;
+    line += "  usb " + Printable(port.vendorId) + ":" + Printable(port.productId);
     if (!port.maker.empty()) line += "  maker " + Quoted(port.maker);
     if (!port.product.empty()) line += "  product " + Quoted(port.product);
     if (!port.serialNumber.empty()) line += "  serial " + Quoted(port.serialNumber);
   }
-  if (!port.byId.empty()) line += "  by-id " + port.byId;
+  if (!port.byId.empty()) line += "  by-id " + Printable(port.byId);
   return line;
 }
 
@@ -124,7 +146,7 @@ std::vector<std::string> SerialPortListing(const std::string& sysRoot, const std
   if (ports.empty()) lines.push_back("no serial ports found");
   for (int i = 0; i < kSerialPortCount; ++i) {
     if (found[i]) continue;
-    lines.push_back(std::string(kPortNames[i]) + " = " + PortDevicePath(i + 1) + " (not among the serial ports" +
+    lines.push_back(std::string(kPortNames[i]) + " = " + Printable(PortDevicePath(i + 1)) + " (not among the serial ports" +
                     (ports.empty() ? ")" : " above)"));
   }
   return lines;

@@ -23,7 +23,9 @@
 //     is one and, for a USB adapter, driver, vendor:product, maker,
 //     product and serial number; then a line for each COM port whose
 //     device is not among them; a single line when there is no port.
-//     Built-in UARTs without hardware behind them are left out. It reads
+//     Built-in UARTs without hardware behind them are left out. Only
+//     printable ASCII is written: other bytes of what a device says about
+//     itself appear as \xNN (a quote as \x22). It reads
 //     sysfs and /dev under the roots given, so a test can give it a tree
 //     of its own.
 #pragma once

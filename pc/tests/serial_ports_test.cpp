@@ -213,6 +213,18 @@ TEST_F(SerialPortsTest, ListingShowsEveryAdapterAndWhereThePortsGo) {
   EXPECT_EQ(both[2].substr(0, (dev + "/ttyUSB0 [COM1 COM2]").size()), dev + "/ttyUSB0 [COM1 COM2]");
 }
 
+// A device's own strings are any bytes: the terminal gets them escaped.
+TEST_F(SerialPortsTest, ListingEscapesWhatADeviceSaysAboutItself) {
+  fs::path root = dir.path;
+  UsbAdapter odd = {"1-5", "ttyUSB0", "ftdi_sio", false, "0403", "6001", "Bad\x1b[2J\"Co\\", "Caf\xc3\xa9", "\x07", nullptr};
+  AddUsbAdapter(root, odd);
+  std::string dev = (root / "dev").string();
+  std::vector<std::string> lines = pc::SerialPortListing((root / "sys").string(), dev);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], dev + "/ttyUSB0  ftdi_sio  usb 0403:6001  maker \"Bad\\x1B[2J\\x22Co\\x5C\"  product "
+                              "\"Caf\\xC3\\xA9\"  serial \"\\x07\"");
+}
+
 TEST_F(SerialPortsTest, ListingOfAMachineWithoutPorts) {
   setenv("COM1", "/dev/ttyUSB0", 1);
   unsetenv("COM2");
