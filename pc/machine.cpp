@@ -46,6 +46,7 @@ static struct {
   DisplayKind standardDisplay = DisplayKind::terminal;
   DisplayKind displayKind = DisplayKind::terminal;  // of the running machine
   bool standardMonochrome = false;
+  EndSignalNotice endSignalNotice = nullptr;
 } machine;
 
 void SetStandardDisplay(DisplayKind display, bool monochrome) {
@@ -78,6 +79,10 @@ static void Present() {
 static void HandlePendingSignal() {
   int sig = host::PendingEndSignal();
   if (sig == 0) return;
+  if (EndSignalNotice notice = machine.endSignalNotice) {
+    machine.endSignalNotice = nullptr;  // once, even if it touches the machine
+    notice(sig);
+  }
   StopMachine();
   host::RestoreEndSignals();
   raise(sig);
@@ -179,6 +184,12 @@ void StopMachine() {
 }
 
 bool MachineRunning() { return machine.running; }
+
+void SetEndSignalNotice(EndSignalNotice notice) {
+  machine.endSignalNotice = notice;
+  if (notice) host::InstallEndSignals();
+  else if (machine.display != &host::terminalDisplay) host::RestoreEndSignals();
+}
 
 void Service() {
   if (!machine.running) return;

@@ -46,6 +46,14 @@ void StopMachine();
 // True between StartMachine and StopMachine.
 bool MachineRunning();
 
+// A program's last words when SIGINT, SIGTERM or SIGHUP ends it: notice is
+// called once with the signal, before the machine stops, and may write on
+// standard error (a batch job says how far it got). Setting one also makes
+// those signals end a headless run this way (a terminal run always does);
+// nullptr takes it away and gives the signals their default actions back.
+using EndSignalNotice = void (*)(int sig);
+void SetEndSignalNotice(EndSignalNotice notice);
+
 // Brings the machine up to date: delivers pending interrupts, refreshes the
 // display when it is due (at most about 60 times a second), and ends the
 // program (terminal restored) when SIGINT, SIGTERM or SIGHUP came. Cheap.

@@ -220,6 +220,7 @@ static bool WriteOptionBlock() {
     failedFrame = std::string("option word ") + word;
     unsigned polls = 0;
     if (!SendWord(static_cast<uint8_t>(w), RawImage[2 * w], RawImage[2 * w + 1], &polls)) return false;
+    ++writeProgress.optionWordsDone;
     ClearRow(kStatusRow);
     WriteAt(1, kStatusRow, " Receiving ETX, J=" + std::to_string(w));
     pc::Delay(kOptionWordPauseMs);
@@ -231,12 +232,25 @@ static std::string WriteFailureText() {
   return "COM" + std::to_string(portIndex + 1) + ": no acknowledgement (ETX) for " + failedFrame;
 }
 
+WriteProgress writeProgress;
+
 void WriteImage() {
+  WriteProgress& p = writeProgress;
+  p = WriteProgress{};
+  for (int c = 1; c <= kChannelCount; ++c)
+    if (channelChanged[c]) p.channelsToSend = static_cast<uint16_t>(p.channelsToSend | 1u << (c - 1));
+  p.optionsToSend = channelChanged[0];
   if (!PortUsable()) return;
+  p.started = true;
   for (int c = 1; c <= kChannelCount; ++c) {
-    if (channelChanged[c] && !WriteChannel(c)) return Fail(WriteFailureText());
+    if (!channelChanged[c]) continue;
+    p.inFlight = c;
+    if (!WriteChannel(c)) return Fail(WriteFailureText());
+    p.channelsDone = static_cast<uint16_t>(p.channelsDone | 1u << (c - 1));
   }
-  if (channelChanged[0] && !WriteOptionBlock()) Fail(WriteFailureText());
+  p.inFlight = channelChanged[0] ? kOptionBlockInFlight : 0;
+  if (channelChanged[0] && !WriteOptionBlock()) return Fail(WriteFailureText());
+  p.inFlight = 0;
 }
 
 void ShowLinkFailure() {

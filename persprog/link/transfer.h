@@ -48,4 +48,19 @@ extern std::string linkFailureText;
 void WriteImage();
 void ShowLinkFailure();
 
+// How far the last WriteImage got, for a write cut short (a signal ends a
+// batch write between two polls): the channels whose frame and checksum
+// word the box acknowledged, what was on the line, and the option words
+// acknowledged. Bit c - 1 stands for channel c.
+constexpr int kOptionBlockInFlight = -1;
+struct WriteProgress {
+  bool started = false;
+  uint16_t channelsToSend = 0;
+  uint16_t channelsDone = 0;
+  int inFlight = 0;  // the channel being sent, kOptionBlockInFlight, or 0
+  bool optionsToSend = false;
+  int optionWordsDone = 0;  // of 8
+};
+extern WriteProgress writeProgress;
+
 }  // namespace persprog

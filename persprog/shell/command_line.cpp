@@ -1,6 +1,7 @@
 #include "persprog/shell/command_line.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,7 @@ struct Request {
 // The whole job's state, so a test can run jobs one after another.
 static struct {
   Request request;
+  std::string writing;  // the file a write is sending, for a signal's notice
 } cli;
 
 void Say(const std::string& text) { pc::JobSay("persprog", text); }
@@ -272,6 +274,59 @@ int ReadJob(const Request& request) {
   return kSucceeded;
 }
 
+// "1", "1 to 5", "1 to 5, 8, 10 to 12" for a set of channels.
+std::string ChannelList(uint16_t channels) {
+  std::string list;
+  for (int c = 1; c <= kChannelCount; ++c) {
+    if (!(channels >> (c - 1) & 1)) continue;
+    int last = c;
+    while (last < kChannelCount && (channels >> last & 1)) ++last;
+    list += (list.empty() ? "" : ", ") + std::to_string(c) + (last > c ? " to " + std::to_string(last) : "");
+    c = last;
+  }
+  return list;
+}
+
+std::string SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP: return "SIGHUP";
+#endif
+    default: return "signal " + std::to_string(sig);
+  }
+}
+
+// What the radio holds when a signal ends a write: the channels the box
+// acknowledged hold the file's, the one on the line may hold neither, the
+// rest what they held before.
+void SayWriteCutShort(int sig) {
+  const WriteProgress& p = writeProgress;
+  std::string text = "interrupted by " + SignalName(sig) + " during the write of " + cli.writing + ": ";
+  if (!p.started) {
+    Say(text + "nothing was sent, the radio is unchanged");
+    return;
+  }
+  uint16_t inFlight = p.inFlight > 0 ? static_cast<uint16_t>(1u << (p.inFlight - 1)) : 0;
+  uint16_t untouched = static_cast<uint16_t>(p.channelsToSend & ~p.channelsDone & ~inFlight);
+  std::vector<std::string> parts;
+  parts.push_back(p.channelsDone ? "the radio now holds channel(s) " + ChannelList(p.channelsDone) + " of the file"
+                                 : "no channel of the file was written");
+  if (inFlight)
+    parts.push_back("channel " + std::to_string(p.inFlight) + " was being written and may hold neither setting");
+  if (untouched) parts.push_back("channel(s) " + ChannelList(untouched) + " still hold what the radio had");
+  if (p.optionsToSend) {
+    if (p.inFlight == kOptionBlockInFlight)
+      parts.push_back("the option block was being written (" + std::to_string(p.optionWordsDone) +
+                      " of 8 words) and may be mixed");
+    else
+      parts.push_back("the option block still holds what the radio had");
+  }
+  for (size_t i = 0; i < parts.size(); ++i) text += (i ? "; " : "") + parts[i];
+  Say(text + ". Write the file again before the radio is used.");
+}
+
 int WriteJob(const Request& request) {
   const std::string& path = request.files[0];
   if (!LoadPersonality(path, request)) return kFailed;
@@ -284,8 +339,11 @@ int WriteJob(const Request& request) {
   if (!request.serial.empty()) Say("radio serial number " + request.serial);
   Say("writing " + path + " (model " + modelNumber + ") through the box on " + PortName());
   linkFailed = false;
+  cli.writing = path;
+  pc::SetEndSignalNotice(SayWriteCutShort);
   PreparePort();
   WriteImage();
+  pc::SetEndSignalNotice(nullptr);
   if (linkFailed) {
     Say("write failed: " + linkFailureText);
     return kFailed;

@@ -3,10 +3,12 @@
 // files it leaves (the channel file, the backups, the box's EEPROM).
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -199,6 +201,69 @@ TEST_F(CommandLine, WriteSendsTheWholeFileToTheBox) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Eeprom(1), image) << run.err;  // EEPROM 2 of the file's settings
   EXPECT_NE(run.err.find("radio serial number 123456"), std::string::npos) << run.err;
+}
+
+// A write cut short by a signal says how far it got, and what it says is
+// what the box holds: the channels it names as written hold the file's
+// bytes, those it names as untouched the old ones.
+TEST_F(CommandLine, AWriteEndedByASignalSaysWhatTheRadioNowHolds) {
+  Bytes old = ProgrammedImage();
+  Bytes plan = old;
+  for (int c = 1; c <= 16; ++c) {
+    persprog::ChannelRecord r;  // every channel 1 MHz up, so old and new differ
+    r.SetRxWord(persprog::FreqToSynthWord(persprog::RxSynthFrequency(160.0 + c * 0.1), r.bytes[2]));
+    r.SetTxWord(persprog::FreqToSynthWord(persprog::TxSynthFrequency(160.0 + c * 0.1), r.bytes[5]));
+    for (int i = 0; i < 6; ++i) plan[6 * (c - 1) + i] = r.bytes[i];
+    plan[0x5F + c] = persprog::ChannelChecksum(r);
+  }
+  Bytes both(old);
+  both.insert(both.end(), old.begin(), old.end());
+  ASSERT_TRUE(pt::WriteFileBytes(eeprom_, both));
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/plan.chn", ChannelFile(plan, "new plan")));
+  StartBox({"--word-ms", "150"});  // a slow programming time: the write takes seconds
+
+  pt::ChildOptions options;
+  options.command = {BinPath("persprog"), "--write", "plan.chn"};
+  options.workDir = dir_;
+  options.environment = {"COM1=" + link_};
+  options.stderrPath = dir_ + "/write.err";
+  pt::Child child;
+  std::string error;
+  ASSERT_TRUE(pt::StartChild(options, &child, &error)) << error;
+  // Five channels and a half: the frame of channel 6 acknowledged, its
+  // checksum word not yet.
+  std::string log;
+  for (int i = 0; i < 400 && log.find("frame 11:") == std::string::npos; ++i) {
+    usleep(10000);
+    Bytes bytes = pt::ReadFileBytes(box_.log);
+    log.assign(bytes.begin(), bytes.end());
+  }
+  ASSERT_NE(log.find("frame 11:"), std::string::npos) << log;
+  pt::SignalChild(child, SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(pt::WaitChild(&child, 10000, &status));
+  Bytes errBytes = pt::ReadFileBytes(dir_ + "/write.err");
+  std::string err(errBytes.begin(), errBytes.end());
+  EXPECT_EQ(status, 128 + SIGTERM) << err;
+  size_t at = err.find("interrupted by SIGTERM during the write of plan.chn: the radio now holds channel(s) 1 to ");
+  ASSERT_NE(at, std::string::npos) << err;
+  int written = atoi(err.c_str() + at + strlen("interrupted by SIGTERM during the write of plan.chn: the radio now "
+                                               "holds channel(s) 1 to "));
+  ASSERT_GE(written, 5) << err;
+  ASSERT_LT(written, 15) << err;
+  std::string rest = "channel " + std::to_string(written + 1) + " was being written and may hold neither setting; " +
+                     "channel(s) " + std::to_string(written + 2) + " to 16 still hold what the radio had; " +
+                     "the option block still holds what the radio had. Write the file again";
+  EXPECT_NE(err.find(rest), std::string::npos) << err;
+  StopBox();
+  Bytes eeprom = Eeprom(1);
+  ASSERT_EQ(eeprom.size(), 128u);
+  for (int c = 1; c <= 16; ++c) {
+    if (c == written + 1) continue;
+    const Bytes& want = c <= written ? plan : old;
+    EXPECT_TRUE(std::equal(want.begin() + 6 * (c - 1), want.begin() + 6 * c, eeprom.begin() + 6 * (c - 1)))
+        << "channel " << c << " is not as said\n" << err;
+  }
 }
 
 TEST_F(CommandLine, WriteSendsTheOptionBytesAnUneditedInteractiveWriteSends) {
