@@ -59,7 +59,8 @@ bool TmuxWaitForText(const TmuxSession& session, std::string_view text, unsigned
 std::string TmuxFormat(const TmuxSession& session, std::string_view format);
 bool TmuxResize(const TmuxSession& session, int cols, int rows);
 
-// The program's process id (the wrapper's child), 0 once it has ended.
+// The program's process id, as the wrapper noted it just before starting
+// the program (waited for up to 5 s); 0 once the program has ended.
 int TmuxProgramPid(const TmuxSession& session);
 // Waits until the program has ended and the wrapper with it; the status is
 // the program's exit code, or 128 + the signal that ended it.
