@@ -92,6 +92,29 @@ TEST_F(KaltuneCommandLine, ReadThenWriteLeavesTheMemoryF6AndF5Leave) {
   EXPECT_EQ(folder_.Read(folder_.Memory(1)), afterF5);
 }
 
+// --port COM2 takes the configuration's place for the run: F6 reads from
+// COM2, and the configuration written at the start (there was none) keeps
+// COM1, since nothing asked to save the choice.
+TEST_F(KaltuneCommandLine, PortForTheInteractiveProgramIsForThisRunOnly) {
+  if (!pt::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  StartDevsim(2, image_.memory);
+  pt::TmuxOptions tmux;
+  tmux.command = {kaltune::testing::JobBinDir() + "/kaltune", "300", "--port", "COM2"};
+  tmux.workDir = folder_.dir;
+  tmux.environment = {"COM1=" + folder_.dir + "/no-such-port", "COM2=" + folder_.Link(2), "KALTUNE_BACKUP=off"};
+  std::string error;
+  ASSERT_TRUE(pt::StartTmux(&session_, tmux, &error)) << error;
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, "300 ", 5000)) << pt::TmuxCapture(session_);
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F6"}));
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, "have been read", 10000)) << pt::TmuxCapture(session_);
+  ASSERT_TRUE(pt::TmuxSendKeys(session_, {"Space", "M-x"}));
+  int status = -1;
+  ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000));
+  Bytes config = folder_.Read("KALTUNE.CFG");
+  ASSERT_EQ(config.size(), 384u);
+  EXPECT_EQ(config[0], 0) << "the configuration keeps COM1";
+}
+
 // F6 says once, in its result notice, that the backup could not be kept;
 // the image is read all the same.
 TEST_F(KaltuneCommandLine, F6SaysABackupThatCannotBeKept) {
