@@ -179,7 +179,9 @@ int SaveJobFile(const std::string& path, const void* data, size_t size) {
     // read-only all the same.
     if (host::WriteAccessError(path) != 0 || (st.st_mode & 0222) == 0) return EACCES;
   }
-  return host::SaveFileAtomically(path, data, size);
+  int error = host::SaveFileAtomically(path, data, size);
+  // A save makes the file: a name that is not found is its folder.
+  return error == ENOENT ? ENOTDIR : error;
 }
 
 std::string JobFileErrorText(int error) {

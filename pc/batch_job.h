@@ -88,7 +88,8 @@ void JobProgressEnd();
 int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes, uint64_t* size = nullptr);
 // Saved atomically (a temporary renamed over the old file). A directory
 // gives EISDIR, a file the user may not write EACCES (a rename would
-// replace it regardless, which writing it in place would not).
+// replace it regardless, which writing it in place would not), a folder
+// that does not exist ENOTDIR ("path not found", not "file not found").
 int SaveJobFile(const std::string& path, const void* data, size_t size);
 // "file not found", "is a directory", ... for the results above.
 std::string JobFileErrorText(int error);

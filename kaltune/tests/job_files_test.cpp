@@ -189,6 +189,9 @@ TEST_F(JobFiles, AChannelPlanExportedAndImportedGivesBackTheSameFile) {
   EXPECT_TRUE(Has(imported.err, "imported 4 channels from plan.csv into copy.dat")) << imported.err;
   pt::ChildRun toOutput = Kaltune({"--export-csv", "copy.dat"});
   EXPECT_EQ(toOutput.out, plan);
+  pt::ChildRun noFolder = Kaltune({"--export-csv", "copy.dat", "no-such-folder/plan.csv"});
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_TRUE(Has(noFolder.err, "cannot write no-such-folder/plan.csv: path not found")) << noFolder.err;
 
   // Into a new file: an empty image (one set) takes the plan's channels,
   // its first frequency choosing the band.
