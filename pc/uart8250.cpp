@@ -72,6 +72,8 @@ struct Uart {
   SerialError reason = SerialError::none;
   std::string error;
   int osError = 0;
+  uint32_t askedBaud = 0;             // rateOff: what was asked and what the driver set
+  uint32_t gotBaud = 0;
   unsigned dlabEpoch = 0;             // counts LCR writes that set DLAB
   unsigned triedEpoch = 0;            // dlabEpoch at the last attempt
   bool lineApplied = false;
@@ -141,6 +143,8 @@ static void RefuseRate(Uart& u, uint32_t asked, uint32_t got) {
   u.txWaiting = false;
   u.reason = SerialError::rateOff;
   u.osError = 0;
+  u.askedBaud = asked;
+  u.gotBaud = got;
   char percent[16];
   snprintf(percent, sizeof percent, "%.1f", 100.0 * std::fabs(double(got) - double(asked)) / asked);
   u.error = "Serial device " + u.path + " cannot run at " + std::to_string(asked) + " baud: its driver set " +
@@ -521,6 +525,10 @@ SerialPortState SerialState(int port) {
   }
   SerialPortState state{false, u.path, u.error, u.reason, u.osError};
   if (u.reason == SerialError::noPermission) state.group = host::SerialDeviceGroup(u.path);
+  if (u.reason == SerialError::rateOff) {
+    state.askedBaud = u.askedBaud;
+    state.gotBaud = u.gotBaud;
+  }
   return state;
 }
 

@@ -146,6 +146,8 @@ struct SerialPortState {
   SerialError reason = SerialError::none;
   int osError = 0;    // errno of the failure
   std::string group = "";  // noPermission: the group that owns the device
+  uint32_t askedBaud = 0;  // rateOff: the rate the program set up
+  uint32_t gotBaud = 0;    // rateOff: the rate the driver set instead
 };
 SerialPortState SerialState(int port);
 

@@ -177,9 +177,11 @@ std::string PortProblemText(int port, const pc::SerialPortState& state) {
     case pc::SerialError::noPermission: return text + std::string(MessageText(kMsgPortNoPermission)) + state.group;
     case pc::SerialError::inUse: return text + std::string(MessageText(kMsgPortInUse));
     case pc::SerialError::notSerial: return text + std::string(MessageText(kMsgPortNotSerial));
+    case pc::SerialError::rateOff:
+      return text + std::string(MessageText(kMsgPortRateOff)) + std::to_string(state.gotBaud) +
+             std::string(MessageText(kMsgPortRateOffEnd));
     case pc::SerialError::none:
     case pc::SerialError::hungUp:
-    case pc::SerialError::rateOff:
     case pc::SerialError::failed: break;
   }
   std::string reason = state.osError != 0 ? strerror(state.osError) : state.error;

@@ -55,6 +55,8 @@ enum TransferMessage : int {
   kMsgPortNoPermission = 115,  // followed by the group that owns the device
   kMsgPortInUse = 116,
   kMsgPortNotSerial = 117,
+  kMsgPortRateOff = 129,       // followed by the rate the driver set, then kMsgPortRateOffEnd
+  kMsgPortRateOffEnd = 136,
   kMsgPortOtherReason = 103,   // followed by the host's reason
 };
 constexpr int kHelpWorking = 85;

@@ -30,6 +30,7 @@
 #include "kaltune/screen/windows.h"
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
+#include "pc/host/serial_device.h"
 #include "pc/uart8250.h"
 #include "pc/testing/headless_harness.h"
 
@@ -300,6 +301,28 @@ TEST_F(IdentifyTest, AReadOrWriteOnAPortThatCannotBeOpenedEndsAtOnceWithTheReaso
   }
   close(holder);
   std::filesystem::remove_all(folder);
+}
+
+uint32_t RoundsTo7500(uint32_t asked) { return asked == 7200 ? 7500 : asked; }
+
+// An adapter whose chip cannot make 7200 baud: the transfer ends at once
+// with the device and the rate it got, not as a link of garbage.
+TEST_F(IdentifyTest, AnAdapterThatCannotMakeTheRateSaysTheRateItGot) {
+  pc::host::SetSerialRateFilterForTests(RoundsTo7500);
+  transfer = TransferState{};
+  pc::testing::PushText(" ");  // answers the result message
+  uint64_t start = pc::MachineMs();
+  ReadFromDevice();
+  uint64_t took = pc::MachineMs() - start;
+  pc::host::SetSerialRateFilterForTests(nullptr);
+  EXPECT_EQ(transfer.result, kTransferPortUnusable);
+  EXPECT_LT(took, 100u);
+  std::string shown = testing::NoticeText();
+  std::string flat;
+  for (char c : shown) flat += c == '\n' ? "" : std::string(1, c);
+  for (std::string part : {"COM1=", "cannot make 7200 baud", "it runs at 7500 baud"})
+    EXPECT_NE(flat.find(part), std::string::npos) << part << " in\n" << shown;
+  EXPECT_TRUE(device.Heard().empty()) << "nothing sent";
 }
 
 }  // namespace
