@@ -44,6 +44,7 @@ void ConnectUnits() {
   shellHooks.spoolerHasText = SpoolerPrinting;
   shellHooks.spoolerSendByte = SpoolerStep;
   shellHooks.printReport = PrintCommand;  // the report, when its printer can print
+  shellHooks.tellLostReport = TellLostReport;
   fieldKeyDispatcher = DispatchFieldKey;
 }
 

@@ -12,6 +12,11 @@ namespace kaltune {
 
 namespace {
 
+struct {
+  bool reportSent = false;  // a report went to printer since the last word about it
+  int printer = 0;
+} check;
+
 std::string Text(int message) { return std::string(MessageText(message)); }
 
 // "LPT2=/var/spool/out.prn": the printer as the user maps it.
@@ -25,12 +30,30 @@ void TellProblem(int whichMessage, int whyMessage, const pc::PrinterState& print
 
 }  // namespace
 
-bool PrinterCanPrint(uint16_t port) {
+bool TellLostReport() {
   pc::PrinterState lost;
-  if (SpoolerLostPrinter(&lost)) TellProblem(kPrinterStoppedMessage, kPrinterStoppedWhyMessage, lost);
-  pc::PrinterState printer = pc::OpenPrinter(PrinterOfPort(port));
+  if (!SpoolerLostPrinter(&lost)) {
+    // A command may also end after the last byte went into its pipe, where
+    // the spooler no longer looks: that report is lost too (a command that
+    // ends while its input is still open has not printed it).
+    if (!check.reportSent) return false;
+    lost = pc::PrinterStateOf(check.printer);
+    if (lost.reason != pc::PrinterError::stopped) return false;
+  }
+  check.reportSent = false;
+  TellProblem(kPrinterStoppedMessage, kPrinterStoppedWhyMessage, lost);
+  return true;
+}
+
+bool PrinterCanPrint(uint16_t port) {
+  TellLostReport();
+  int which = PrinterOfPort(port);
+  pc::PrinterState printer = pc::OpenPrinter(which);
   switch (printer.reason) {
-    case pc::PrinterError::none: return true;
+    case pc::PrinterError::none:
+      check.reportSent = true;
+      check.printer = which;
+      return true;
     case pc::PrinterError::notSet:
       Notice(Text(kNoPrinterMessage) + printer.name + Text(kNoPrinterMappingMessage) + printer.name +
                  Text(kNoPrinterEndMessage),

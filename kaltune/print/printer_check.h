@@ -31,6 +31,10 @@ constexpr int kPrinterStoppedWhyMessage = 118;
 // report cut short before) the user is told in a notice.
 bool PrinterCanPrint(uint16_t port);
 
+// Tells, in a notice, about a report the spooler dropped because its
+// printer failed on the way; false (and nothing shown) when there is none.
+bool TellLostReport();
+
 // F8 after the channel is stored: the report, when its printer can print.
 void PrintCommand();
 

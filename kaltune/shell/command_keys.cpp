@@ -119,6 +119,7 @@ bool StoreCurrentChannel() {
 
 void CommandKey(uint8_t key) {
   if (shellHooks.clearTransferResult != nullptr) shellHooks.clearTransferResult();
+  if (shellHooks.tellLostReport != nullptr) shellHooks.tellLostReport();
   Navigate(key);
   RunFunctionKey(key);
 }

@@ -41,6 +41,9 @@ struct ShellHooks {
   void (*readFromDevice)() = nullptr;
   void (*channelList)() = nullptr;
   void (*printReport)() = nullptr;
+  // Tells about a report whose printer failed while it printed (after
+  // every field, so the user hears of it at the next key that ends one).
+  bool (*tellLostReport)() = nullptr;
 
   // The print spooler, fed by the background task.
   bool (*spoolerHasText)() = nullptr;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kaltune/tests/program_fixture.h"
@@ -165,6 +166,33 @@ TEST_F(PrintingTest, APrinterThatIsNotThereIsNamedAndNothingWaitsForIt) {
     program_.End();
     program_.Begin();
   }
+}
+
+// A printer that fails on the way (its command ends while the report goes
+// in) loses the rest at once, and the user hears of it at the next key
+// that ends a field; the next F8 starts the command anew.
+TEST_F(PrintingTest, APrinterThatStopsOnTheWayIsToldAtTheNextKey) {
+  setenv("LPT2", "|read line; exit 3", 1);  // ends after the first line it takes
+  program_.Run();
+  ASSERT_TRUE(program_.WaitForMainScreen());
+  Press("F8");
+  ASSERT_TRUE(IdleUntilPrinted()) << "the report is not held behind a command that has ended";
+  EXPECT_FALSE(ht::ScreenContains("Cut short")) << "told when a key ends a field, not in the middle of one";
+  // The command ends in real time, maybe only after the report has gone
+  // into its pipe: the keys that end fields go on until one finds it ended.
+  for (int i = 0; i < 200 && !ht::ScreenContains("Cut short"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Press("Enter");
+    ht::WaitIdle();
+  }
+  for (const char* text : {"Cut short: LPT2=|read line; exit 3", "stopped: the command ended (exit status 3)."})
+    EXPECT_TRUE(ht::ScreenContains(text)) << text << "\n" << ht::ScreenDump();
+  Press("Esc");
+  ht::WaitIdle();
+  EXPECT_FALSE(ht::ScreenContains("Cut short")) << "told once";
+  Press("Alt-X");
+  int code = -1;
+  EXPECT_TRUE(program_.Exit(&code));
 }
 
 // A |command printer whose command goes on after its input has ended does

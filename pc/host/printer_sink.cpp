@@ -215,7 +215,14 @@ PrinterSinkState QueryPrinterSink(int sink) {
   pollfd entry{s->fd, POLLOUT, 0};
   int n = poll(&entry, 1, 0);
   if (n > 0 && (entry.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-    Fail(s, s->isPipe ? "the command stopped reading" : "the device or its reader went away");
+    // The reading end closes as a command ends, a moment before its exit
+    // status is there to be told.
+    if (s->pid > 0 && ReapCommand(s->pid, kCommandExitWaitMs, &status)) {
+      s->pid = -1;
+      Fail(s, CommandEnded(status));
+    } else {
+      Fail(s, s->isPipe ? "the command stopped reading" : "the device or its reader went away");
+    }
     return PrinterSinkState::failed;
   }
   bool room = n > 0 && (entry.revents & POLLOUT);
