@@ -126,7 +126,7 @@ std::vector<std::string> JobFolder::Backups(const std::string& folder) const {
   std::vector<std::string> names;
   std::string path = folder.starts_with("/") ? folder : dir + "/" + folder;
   if (!fs::exists(path)) return names;
-  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
