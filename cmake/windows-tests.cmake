@@ -1,0 +1,62 @@
+# The test files the Windows build compiles and runs under wine: those that
+# need nothing of Linux (no child processes, pseudo-terminals, tmux, FIFOs,
+# signal masks or POSIX-only headers, and no helper that does). A new test
+# file runs there once it is listed; the rest are Linux tests.
+set(PC_WINDOWS_TEST_SOURCES
+    kaltune/data/tests/band_rows_test.cpp
+    kaltune/data/tests/channel_list_test.cpp
+    kaltune/data/tests/coding_fields_test.cpp
+    kaltune/data/tests/editor_fixture.cpp
+    kaltune/data/tests/field_entry_test.cpp
+    kaltune/data/tests/field_lists_test.cpp
+    kaltune/data/tests/frequency_coding_test.cpp
+    kaltune/data/tests/parameter_editor_test.cpp
+    kaltune/data/tests/radio_image_test.cpp
+    kaltune/data/tests/shipped_bands_test.cpp
+    kaltune/data/tests/tones_test.cpp
+    kaltune/messages/tests/message_texts_test.cpp
+    kaltune/print/tests/report_test.cpp
+    kaltune/screen/tests/entry_test.cpp
+    kaltune/screen/tests/keyboard_test.cpp
+    kaltune/screen/tests/notice_test.cpp
+    kaltune/screen/tests/screen_fixture.cpp
+    kaltune/screen/tests/task_switcher_test.cpp
+    kaltune/screen/tests/window_text_test.cpp
+    kaltune/screen/tests/windows_test.cpp
+    kaltune/shell/tests/band_table_test.cpp
+    kaltune/shell/tests/command_keys_test.cpp
+    kaltune/shell/tests/config_test.cpp
+    kaltune/shell/tests/data_files_test.cpp
+    kaltune/shell/tests/file_dialog_test.cpp
+    kaltune/shell/tests/main_windows_test.cpp
+    kaltune/shell/tests/shell_fixture.cpp
+    kaltune/shell/tests/status_bar_test.cpp
+    kaltune/tests/data_file_program_test.cpp
+    kaltune/tests/editor_program_test.cpp
+    kaltune/tests/editor_screen_test.cpp
+    kaltune/tests/frequency_program_test.cpp
+    kaltune/tests/main_screen_test.cpp
+    kaltune/tests/program_fixture.cpp
+    kaltune/tests/screen_golden.cpp
+    kaltune/tests/setup_window_test.cpp
+    pc/tests/bios_keyboard_test.cpp
+    pc/tests/channel_plan_table_test.cpp
+    pc/tests/clock_test.cpp
+    pc/tests/crt_test.cpp
+    pc/tests/headless_harness_test.cpp
+    pc/tests/machine_test.cpp
+    pc/tests/pic8259_test.cpp
+    persprog/link/tests/box_replies_test.cpp
+    persprog/personality/tests/channel_editor_test.cpp
+    persprog/personality/tests/channel_plan_csv_test.cpp
+    persprog/personality/tests/frequency_entry_test.cpp
+    persprog/personality/tests/frequency_test.cpp
+    persprog/personality/tests/image_test.cpp
+    persprog/personality/tests/listing_test.cpp
+    persprog/personality/tests/number_entry_test.cpp
+    persprog/personality/tests/options_editor_test.cpp
+    persprog/personality/tests/tones_test.cpp
+    persprog/screenkit/tests/screenkit_test.cpp
+    persprog/shell/tests/job_test.cpp
+    persprog/shell/tests/shell_test.cpp
+)
