@@ -254,7 +254,11 @@ bool ReadTones(const pc::PlanRow& r, PlanChannel* ch) {
     read = ReadPolarity(r) && ReadDcs(r, pc::kPlanDtcsCode, &ch->txCode);
     ch->rxCode = ch->txCode;
   } else if (mode == "Cross") {
-    std::string cross = r.Cell(pc::kPlanCrossMode);
+    // Plans written before the CrossMode column existed mean the one cross
+    // mode there was then; a column that is there must say which.
+    std::string cross = r.Has(pc::kPlanCrossMode) ? r.Cell(pc::kPlanCrossMode) : pc::kPlanDefaultCrossMode;
+    if (cross.empty())
+      return r.Fail(pc::kPlanCrossMode, "empty, but a Cross row needs a cross mode (such as Tone->DTCS)");
     size_t arrow = cross.find("->");
     std::string tx = arrow == std::string::npos ? "?" : cross.substr(0, arrow);
     std::string rx = arrow == std::string::npos ? "?" : cross.substr(arrow + 2);
@@ -302,6 +306,59 @@ void StoreChannel(int c, const ChannelRecord& record) {
 
 }  // namespace
 
+namespace {
+
+// What the radio holds in the columns that only describe it: the mode its
+// spacing gives and its channel raster as the tuning step.
+std::string ModeText() { return spacingCode == '1' ? "NFM" : "FM"; }
+std::string TStepText() { return Format("%.2f", frequencyPlan.refStep / 1000.0); }
+
+// The columns an import does not keep: a warning for each value the file
+// has there that the radio cannot hold (what the export writes is held).
+void WarnDropped(const pc::PlanRow& r, int c, std::vector<CsvProblem>* warnings) {
+  auto warn = [&](pc::PlanColumn column, const std::string& why) {
+    warnings->push_back({r.row->line, pc::kPlanColumnNames[column], "\"" + r.Cell(column) + "\" not kept: " + why});
+  };
+  char name[8];
+  snprintf(name, sizeof name, "CH%02d", c);
+  if (!r.Cell(pc::kPlanName).empty() && r.Cell(pc::kPlanName) != name) warn(pc::kPlanName, "the radio has no channel names");
+  if (!r.Cell(pc::kPlanMode).empty() && r.Cell(pc::kPlanMode) != ModeText())
+    warn(pc::kPlanMode, "the channel works in " + ModeText() + ", as the radio's spacing gives");
+  double step = 0;
+  std::string tstep = r.Cell(pc::kPlanTStep);
+  if (!tstep.empty() && !(pc::ParsePlanNumber(tstep, &step) && std::fabs(step * 1000.0 - frequencyPlan.refStep) < 0.5))
+    warn(pc::kPlanTStep, "the radio's channel raster is " + TStepText() + " kHz");
+  if (!r.Cell(pc::kPlanPower).empty()) warn(pc::kPlanPower, "the radio has no power setting per channel");
+  std::string comment = r.Cell(pc::kPlanComment);
+  for (std::string marker : {"[RX ext]", "[TX ext]"})
+    if (size_t at = comment.find(marker); at != std::string::npos) comment.erase(at, marker.size());
+  for (const char* side : {"[RX code ", "[TX code "}) {
+    size_t at = comment.find(side);
+    size_t end = at == std::string::npos ? at : comment.find(']', at);
+    if (end != std::string::npos) comment.erase(at, end - at + 1);
+  }
+  if (comment.find_first_not_of(" \t") != std::string::npos) warn(pc::kPlanComment, "the radio keeps no comments");
+  for (pc::PlanColumn column : {pc::kPlanUrCall, pc::kPlanRpt1Call, pc::kPlanRpt2Call, pc::kPlanDvCode})
+    if (!r.Cell(column).empty()) warn(column, "the radio has no digital voice");
+}
+
+// Skip: "" scans, "S" skips, "P" scans with priority elsewhere. True with
+// *scanned; false when the value is none of these.
+bool ReadSkip(const pc::PlanRow& r, bool* scanned, std::vector<CsvProblem>* warnings) {
+  std::string skip = r.Cell(pc::kPlanSkip);
+  if (skip != "" && skip != pc::kPlanSkipped && skip != "P")
+    return r.Fail(pc::kPlanSkip, "\"" + skip + "\" is not blank, S (skipped by the scan) or P (priority)");
+  *scanned = skip != pc::kPlanSkipped;
+  auto warn = [&](const std::string& why) {
+    warnings->push_back({r.row->line, pc::kPlanColumnNames[pc::kPlanSkip], "\"" + skip + "\" not kept: " + why});
+  };
+  if (!extendedOptions && skip == pc::kPlanSkipped) warn("this radio has no scan list");
+  if (extendedOptions && skip == "P") warn("the channel scans; priority channels are options of the radio");
+  return true;
+}
+
+}  // namespace
+
 std::string ChannelPlanCsv() {
   std::string csv = pc::PlanHeaderLine();
   for (int c = 1; c <= kChannelCount; ++c) {
@@ -314,14 +371,17 @@ std::string ChannelPlanCsv() {
     cells[pc::kPlanName] = name;
     ExportFrequencies(ch, cells);
     ExportTones(ch, cells);
-    cells[pc::kPlanMode] = spacingCode == '1' ? "NFM" : "FM";
-    cells[pc::kPlanTStep] = Format("%.2f", frequencyPlan.refStep / 1000.0);
+    cells[pc::kPlanMode] = ModeText();
+    cells[pc::kPlanTStep] = TStepText();
+    if (extendedOptions && !(options.scanMask >> (c - 1) & 1)) cells[pc::kPlanSkip] = pc::kPlanSkipped;
     csv += pc::CsvLine(cells);
   }
   return csv;
 }
 
-bool ImportChannelPlanCsv(std::string_view text, CsvProblem* problem) {
+bool ImportChannelPlanCsv(std::string_view text, const PlanImportOptions& how, CsvProblem* problem,
+                          std::vector<CsvProblem>* warnings) {
+  std::vector<CsvProblem> dropped;
   std::vector<pc::CsvRow> rows;
   if (!pc::ParseCsvTable(text, &rows, problem)) return false;
   if (rows.empty()) {
@@ -329,24 +389,51 @@ bool ImportChannelPlanCsv(std::string_view text, CsvProblem* problem) {
     return false;
   }
   pc::PlanHeader header;
-  if (!pc::ReadPlanHeader(rows[0], {pc::kPlanLocation, pc::kPlanFrequency}, &header, problem)) return false;
+  std::vector<pc::PlanColumn> required = {pc::kPlanFrequency};
+  if (!how.renumber) required.insert(required.begin(), pc::kPlanLocation);
+  if (!pc::ReadPlanHeader(rows[0], required, &header, problem)) return false;
   std::array<bool, kChannelCount + 1> named{};
+  std::array<bool, kChannelCount + 1> scanned{};
   std::array<PlanChannel, kChannelCount + 1> plan{};
+  int next = 0;
   for (size_t i = 1; i < rows.size(); ++i) {
     pc::PlanRow r{&rows[i], &header, problem};
-    std::string location = r.Cell(pc::kPlanLocation);
-    double number = 0;
-    if (!pc::ParsePlanNumber(location, &number) || number != std::floor(number) || number < 1 || number > kChannelCount)
-      return r.Fail(pc::kPlanLocation, "\"" + location + "\" is not a channel of this radio (1 to 16)");
-    int c = int(number);
-    if (named[c]) return r.Fail(pc::kPlanLocation, "channel " + location + " is named twice");
+    int c = 0;
+    if (how.renumber) {
+      if (++next > kChannelCount)
+        return r.Fail(-1, "a 17th channel: the radio has 16 (--renumber fills them in file order)");
+      c = next;
+    } else {
+      std::string location = r.Cell(pc::kPlanLocation);
+      double number = 0;
+      if (!pc::ParsePlanNumber(location, &number) || number != std::floor(number) || number < 1 ||
+          number > kChannelCount)
+        return r.Fail(pc::kPlanLocation, "\"" + location +
+                                             "\" is not a channel of this radio (1 to 16); --renumber fills "
+                                             "channels 1 to 16 in file order");
+      c = int(number);
+      if (named[c]) return r.Fail(pc::kPlanLocation, "channel " + location + " is named twice");
+    }
     named[c] = true;
-    if (!ReadFrequencies(r, &plan[c]) || !ReadTones(r, &plan[c])) return false;
+    if (!ReadFrequencies(r, &plan[c]) || !ReadTones(r, &plan[c]) || !ReadSkip(r, &scanned[c], &dropped)) return false;
+    WarnDropped(r, c, &dropped);
   }
+  // Channels the file names take their place in the scan list from Skip;
+  // the others keep theirs.
+  uint16_t mask = options.scanMask;
   for (int c = 1; c <= kChannelCount; ++c) {
+    uint16_t bit = static_cast<uint16_t>(1u << (c - 1));
+    if (named[c]) mask = static_cast<uint16_t>(scanned[c] ? mask | bit : mask & ~bit);
     if (named[c]) StoreChannel(c, EncodeChannel(plan[c]));
     else if (!EmptyRecord(channelRecords[c])) StoreChannel(c, ChannelRecord{});
   }
+  if (extendedOptions && mask != options.scanMask) {
+    options.scanMask = mask;
+    RawImage[kOptScanMaskLo] = static_cast<uint8_t>(mask & 0xFF);
+    RawImage[kOptScanMaskHi] = static_cast<uint8_t>(mask >> 8);
+    channelChanged[0] = true;
+  }
+  if (warnings) *warnings = dropped;
   return true;
 }
 

@@ -15,8 +15,10 @@
 // (each side "", "Tone" or "DTCS"; sent tone rToneFreq or DtcsCode,
 // received tone cToneFreq or RxDtcsCode). DCS polarity is normal only
 // ("NN"). The radio's external tone travels as "[RX ext]" or "[TX ext]" in
-// Comment. Names, Mode, TStep, Skip and Power are written for other tools
-// and ignored on import; the scan list and priorities stay options.
+// Comment. Name, Mode and TStep are written for other tools; an import
+// keeps only what the radio holds and tells each value it leaves out. Skip
+// is "S" for a channel outside the scan list, where the radio has one;
+// priorities stay options.
 //
 // Callers may rely on: an import checks every row with the channel
 // editor's rules (band, raster, tone table) before it changes anything,
@@ -28,6 +30,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/channel_plan_table.h"
 
@@ -39,9 +42,19 @@ std::string ChannelPlanCsv();
 
 using CsvProblem = pc::CsvProblem;
 
+struct PlanImportOptions {
+  // Rows fill channels 1..16 in file order, whatever Location says (plans
+  // that number memories from 0); a 17th row is refused.
+  bool renumber = false;
+};
+
 // Checks the whole file, then puts its channels into the working records,
-// their checksums, RawImage and the changed flags. False with the first
-// problem, and nothing changed.
-bool ImportChannelPlanCsv(std::string_view csv, CsvProblem* problem);
+// their checksums, RawImage and the changed flags, and (where the radio has
+// a scan list) the scan list from Skip. False with the first problem, and
+// nothing changed. *warnings (may be null) gets one entry a row and column
+// whose value the radio cannot hold and that was left out (a name, a
+// comment, a mode, a tuning step, a power level, digital voice calls).
+bool ImportChannelPlanCsv(std::string_view csv, const PlanImportOptions& how, CsvProblem* problem,
+                          std::vector<CsvProblem>* warnings);
 
 }  // namespace persprog

@@ -42,7 +42,7 @@ constexpr const char* kUsage =
     "       persprog --show FILE.CHN\n"
     "       persprog --diff A.CHN B.CHN\n"
     "       persprog --export-csv FILE.CHN [OUT.csv]\n"
-    "       persprog --import-csv IN.csv FILE.CHN [--model NUMBER]\n"
+    "       persprog --import-csv IN.csv FILE.CHN [--model NUMBER] [--renumber] [--quiet]\n"
     "       persprog --list-ports [--port DEVICE]\n"
     "       persprog --help | --version\n"
     "Reads, edits and writes a radio's personality through a programming box\n"
@@ -78,6 +78,8 @@ struct Request {
   pc::PortArgument portChoice;
   std::string model;   // empty: TRV.INI's
   std::string serial;  // empty: none
+  bool renumber = false;
+  bool quiet = false;
 };
 
 // The whole job's state, so a test can run jobs one after another.
@@ -118,6 +120,10 @@ int ParseArguments(int argc, char** argv, Request* request) {
       request->portGiven = request->portGiven || out == &request->port;
       continue;
     }
+    if (arg == "--renumber" || arg == "--quiet") {
+      (arg == "--renumber" ? request->renumber : request->quiet) = true;
+      continue;
+    }
     const CommandRow* row = FindCommand(arg);
     if (row == nullptr) return UsageError(arg.starts_with("-") ? "unknown option " + std::string(arg)
                                                                 : "unexpected argument " + std::string(arg));
@@ -144,6 +150,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
     return UsageError("without a job, --port takes a device path; choose " + request->port + " in the setup menu");
   if (!request->model.empty() && request->command != Command::read && request->command != Command::importCsv)
     return UsageError("--model belongs to --read and --import-csv");
+  if ((request->renumber || request->quiet) && request->command != Command::importCsv)
+    return UsageError(std::string(request->renumber ? "--renumber" : "--quiet") + " belongs to --import-csv");
   if (!request->serial.empty()) {
     if (request->command != Command::write) return UsageError("--serial belongs to --write");
     if (!AllDigits(request->serial) || request->serial.size() > 10 || std::stoll(request->serial) > 2147483647LL)
@@ -508,10 +516,17 @@ int ImportJob(const Request& request) {
     if (!LoadPersonality(path, request)) return kFailed;
   }
   CsvProblem problem;
-  if (!ImportChannelPlanCsv(csv, &problem)) {
-    Say(csvPath + ": row " + std::to_string(problem.row) + ", column " + problem.column + ": " + problem.reason +
-        "; nothing imported");
+  PlanImportOptions how;
+  how.renumber = request.renumber;
+  std::vector<CsvProblem> dropped;
+  if (!ImportChannelPlanCsv(csv, how, &problem, &dropped)) {
+    std::string where = problem.column.empty() ? "" : ", column " + problem.column;
+    Say(csvPath + ": row " + std::to_string(problem.row) + where + ": " + problem.reason + "; nothing imported");
     return kFailed;
+  }
+  if (!request.quiet) {
+    for (const CsvProblem& d : dropped)
+      Say(csvPath + ": row " + std::to_string(d.row) + ", column " + d.column + ": " + d.reason);
   }
   // The import has put every channel it stored or cleared into the image
   // itself; packing the working records would turn an erased channel's

@@ -493,6 +493,39 @@ TEST_F(CommandLine, OutputThatDoesNotArriveFailsTheJob) {
   }
 }
 
+// A plan as CHIRP writes it: refused at memory 0 with a hint, taken with
+// --renumber, with one line a value left out, which --quiet silences.
+TEST_F(CommandLine, AChirpPlanImportsWithRenumberAndSaysWhatItLeavesOut) {
+  Bytes plan = pt::ReadFileBytes(std::string(TEST_SOURCE_DIR) + "/persprog/personality/tests/fixtures/chirp_18_columns.csv");
+  ASSERT_FALSE(plan.empty());
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/chirp.csv", plan));
+  JobRun refused = Persprog({"--import-csv", "chirp.csv", "new.chn", "--model", "8240SX"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("chirp.csv: row 2, column Location: \"0\" is not a channel of this radio (1 to 16); "
+                             "--renumber fills channels 1 to 16 in file order; nothing imported"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ + "/new.chn"));
+
+  JobRun told = Persprog({"--import-csv", "chirp.csv", "new.chn", "--model", "8240SX", "--renumber"});
+  ASSERT_EQ(told.status, 0) << told.err;
+  EXPECT_NE(told.err.find("chirp.csv: row 3, column Comment: \"Tuesdays, 8 pm\" not kept: the radio keeps no comments\n"),
+            std::string::npos)
+      << told.err;
+  EXPECT_NE(told.err.find("chirp.csv: row 5, column URCALL: \"CQCQCQ\" not kept"), std::string::npos) << told.err;
+  Bytes first = pt::ReadFileBytes(dir_ + "/new.chn");
+  ASSERT_EQ(first.size(), 436u);
+
+  fs::remove(dir_ + "/new.chn");
+  JobRun quiet = Persprog({"--import-csv", "chirp.csv", "new.chn", "--model", "8240SX", "--renumber", "--quiet"});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find("not kept"), std::string::npos) << quiet.err;
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/new.chn"), first);
+  JobRun misplaced = Persprog({"--show", "new.chn", "--quiet"});
+  EXPECT_EQ(misplaced.status, 2) << misplaced.err;
+  EXPECT_NE(misplaced.err.find("--quiet belongs to --import-csv"), std::string::npos) << misplaced.err;
+}
+
 TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
   Bytes image = ProgrammedImage();
   ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/a.chn", ChannelFile(image, "plan")));

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   radioType = static_cast<char>('0' + data[0] % 5);
   spacingCode = static_cast<char>('1' + data[0] / 5 % 3);
   modelVariant = spacingCode == '1' ? '1' : '2';
+  extendedOptions = (data[0] & 0x40) != 0;  // the radio has a scan list (types '0'..'2' keep it)
   SetFrequencyPlan();
   ResetImage();
   RawImage.fill(0xFF);
@@ -53,13 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view csv(reinterpret_cast<const char*>(data + 1), size - 1);
   Snapshot before = Take();
   CsvProblem problem;
-  if (!ImportChannelPlanCsv(csv, &problem)) {
+  PlanImportOptions how;
+  how.renumber = (data[0] & 0x80) != 0;
+  std::vector<CsvProblem> warnings;
+  if (!ImportChannelPlanCsv(csv, how, &problem, &warnings)) {
     if (!Same(before, Take())) Fail("a refused file changed the channels");
     return 0;
   }
   RawImageBytes imported = RawImage;
   std::string exported = ChannelPlanCsv();
-  if (!ImportChannelPlanCsv(exported, &problem)) Fail("the export of an imported plan was refused");
+  if (!ImportChannelPlanCsv(exported, {}, &problem, nullptr)) Fail("the export of an imported plan was refused");
   if (RawImage != imported) Fail("the export of an imported plan imports to other bytes");
   return 0;
 }

@@ -4,6 +4,7 @@
 // an export imported again gives the same image bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ class ChannelPlanCsvTest : public ::testing::Test {
 
 TEST_F(ChannelPlanCsvTest, ImportsTheCommonKindsOfChannel) {
   CsvProblem problem;
-  ASSERT_TRUE(ImportChannelPlanCsv(Fixture("channel_plan.csv"), &problem)) << problem.row << " " << problem.reason;
+  ASSERT_TRUE(ImportChannelPlanCsv(Fixture("channel_plan.csv"), {}, &problem, nullptr)) << problem.row << " " << problem.reason;
   struct Case {
     int channel;
     const char* shown;
@@ -105,7 +106,7 @@ TEST_F(ChannelPlanCsvTest, ABadValueRefusesTheWholeFileAndNamesRowColumnAndReaso
     std::string csv = std::string(kHeader) + "1,,150.000000,,,,,,,,,,,,,,,,,,\n" + c.row + "\n";
     RawImageBytes before = RawImage;
     CsvProblem problem;
-    EXPECT_FALSE(ImportChannelPlanCsv(csv, &problem)) << c.row;
+    EXPECT_FALSE(ImportChannelPlanCsv(csv, {}, &problem, nullptr)) << c.row;
     EXPECT_EQ(problem.column, c.column) << c.row;
     EXPECT_NE(problem.reason.find(c.reason), std::string::npos) << c.row << ": " << problem.reason;
     EXPECT_GE(problem.row, 3) << c.row;
@@ -116,13 +117,13 @@ TEST_F(ChannelPlanCsvTest, ABadValueRefusesTheWholeFileAndNamesRowColumnAndReaso
 
 TEST_F(ChannelPlanCsvTest, MissingColumnsTakeTheirDefaultsAndUnknownOnesAreIgnored) {
   CsvProblem problem;
-  ASSERT_TRUE(ImportChannelPlanCsv("\xEF\xBB\xBFlocation,Frequency,Favourite\r\n3,150.250000,yes\r\n", &problem))
+  ASSERT_TRUE(ImportChannelPlanCsv("\xEF\xBB\xBFlocation,Frequency,Favourite\r\n3,150.250000,yes\r\n", {}, &problem, nullptr))
       << problem.reason;
   EXPECT_EQ(Shown(3), "150.250000 off  |150.250000 off  ");
-  EXPECT_FALSE(ImportChannelPlanCsv("Name,Frequency\nx,150.0\n", &problem));
+  EXPECT_FALSE(ImportChannelPlanCsv("Name,Frequency\nx,150.0\n", {}, &problem, nullptr));
   EXPECT_EQ(problem.column, "Location");
-  EXPECT_FALSE(ImportChannelPlanCsv("", &problem));
-  EXPECT_FALSE(ImportChannelPlanCsv(std::string(kHeader) + "1,\"open,150.0\n", &problem));
+  EXPECT_FALSE(ImportChannelPlanCsv("", {}, &problem, nullptr));
+  EXPECT_FALSE(ImportChannelPlanCsv(std::string(kHeader) + "1,\"open,150.0\n", {}, &problem, nullptr));
 }
 
 TEST_F(ChannelPlanCsvTest, ExportThenImportGivesTheSameImageBytes) {
@@ -152,7 +153,7 @@ TEST_F(ChannelPlanCsvTest, ExportThenImportGivesTheSameImageBytes) {
   std::string csv = persprog::ChannelPlanCsv();
   channelRecords.fill(ChannelRecord{});
   CsvProblem problem;
-  ASSERT_TRUE(ImportChannelPlanCsv(csv, &problem)) << problem.row << " " << problem.column << " " << problem.reason
+  ASSERT_TRUE(ImportChannelPlanCsv(csv, {}, &problem, nullptr)) << problem.row << " " << problem.column << " " << problem.reason
                                                     << "\n" << csv;
   EXPECT_TRUE(RawImage == original) << csv;
   EXPECT_NE(csv.find("[RX ext]"), std::string::npos);
@@ -160,10 +161,160 @@ TEST_F(ChannelPlanCsvTest, ExportThenImportGivesTheSameImageBytes) {
   EXPECT_NE(csv.find(",split,173.000000,"), std::string::npos) << csv;
 }
 
+// The two forms CHIRP writes, hand-written from its documented columns:
+// the 18 columns of releases before 2023 (no RxDtcsCode, CrossMode or
+// Power), memories from 0 as a new CHIRP file has them; and the 21
+// columns of later ones.
+struct Warned {
+  int row;
+  std::string column;
+  bool operator==(const Warned&) const = default;
+};
+
+std::vector<Warned> WarnedCells(const std::vector<CsvProblem>& warnings) {
+  std::vector<Warned> cells;
+  for (const CsvProblem& w : warnings) cells.push_back({w.row, w.column});
+  return cells;
+}
+
+void PrintTo(const Warned& w, std::ostream* os) { *os << "row " << w.row << " " << w.column; }
+
+TEST_F(ChannelPlanCsvTest, ACHIRPFileFromMemoryZeroNeedsRenumberAndTellsWhatIsLeftOut) {
+  extendedOptions = true;  // this radio has a scan list
+  CsvProblem problem;
+  std::vector<CsvProblem> warnings;
+  EXPECT_FALSE(ImportChannelPlanCsv(Fixture("chirp_18_columns.csv"), {}, &problem, &warnings));
+  EXPECT_EQ(problem.row, 2);
+  EXPECT_EQ(problem.column, "Location");
+  EXPECT_NE(problem.reason.find("\"0\" is not a channel of this radio (1 to 16); --renumber fills"),
+            std::string::npos)
+      << problem.reason;
+
+  PlanImportOptions renumber;
+  renumber.renumber = true;
+  options.scanMask = 0;
+  ASSERT_TRUE(ImportChannelPlanCsv(Fixture("chirp_18_columns.csv"), renumber, &problem, &warnings))
+      << problem.row << " " << problem.column << " " << problem.reason;
+  struct Case {
+    int channel;
+    const char* shown;
+  } cases[] = {
+      {1, "146.525000 off  |146.525000 off  "},    // memory 0
+      {2, "146.950000 off  |146.350000 100.0 "},
+      {3, "147.000000 131.8 |147.600000 123.0 "},  // Cross without CrossMode: Tone->Tone
+      {4, "145.375000 off  |145.375000 off  "},    // DV: the frequency kept, the calls not
+      {5, "155.475000  23  |155.475000  23  "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shown(c.channel), c.shown) << "channel " << c.channel;
+  // Skip "S" keeps channel 2 out of the scan list; "P" scans (with a word).
+  EXPECT_EQ(options.scanMask, 0x1D);
+  EXPECT_EQ(RawImage[kOptScanMaskLo], 0x1D);
+  EXPECT_EQ(RawImage[kOptScanMaskHi], 0);
+  EXPECT_TRUE(channelChanged[0]);
+  std::vector<Warned> want = {
+      {2, "Name"},   {2, "TStep"},   {3, "Name"},     {3, "Comment"},  {4, "Name"},     {5, "Mode"},
+      {5, "Name"},   {5, "URCALL"},  {5, "RPT1CALL"}, {5, "RPT2CALL"}, {6, "Skip"},
+  };
+  std::vector<Warned> got = WarnedCells(warnings);
+  std::sort(got.begin(), got.end(), [](const Warned& a, const Warned& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  std::sort(want.begin(), want.end(), [](const Warned& a, const Warned& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  });
+  EXPECT_EQ(got, want);
+  std::vector<std::string> reasons;
+  for (const CsvProblem& w : warnings) reasons.push_back(w.reason);
+  for (const char* reason : {"\"DV\" not kept: the channel works in FM, as the radio's spacing gives",
+                             "\"Tuesdays, 8 pm\" not kept: the radio keeps no comments",
+                             "\"5.00\" not kept: the radio's channel raster is 6.25 kHz",
+                             "\"CQCQCQ\" not kept: the radio has no digital voice"})
+    EXPECT_NE(std::find(reasons.begin(), reasons.end(), reason), reasons.end()) << reason;
+
+  // A radio without a scan list keeps no Skip: it says so.
+  extendedOptions = false;
+  ASSERT_TRUE(ImportChannelPlanCsv(Fixture("chirp_18_columns.csv"), renumber, &problem, &warnings));
+  bool skipWarned = false;
+  for (const CsvProblem& w : warnings)
+    skipWarned = skipWarned || (w.row == 3 && w.column == "Skip" && w.reason == "\"S\" not kept: this radio has no scan list");
+  EXPECT_TRUE(skipWarned);
+}
+
+TEST_F(ChannelPlanCsvTest, CrossModeIsTakenFromItsColumnWhenTheFileHasOne) {
+  CsvProblem problem;
+  std::vector<CsvProblem> warnings;
+  ASSERT_TRUE(ImportChannelPlanCsv(Fixture("chirp_21_columns.csv"), {}, &problem, &warnings))
+      << problem.row << " " << problem.column << " " << problem.reason;
+  EXPECT_EQ(Shown(1), "151.625000 131  |151.625000 67.0 ");  // Tone->DTCS
+  EXPECT_EQ(Shown(3), "150.000000 off  |160.000000 754  ");  // DTCS->
+  std::vector<Warned> got = WarnedCells(warnings);
+  for (Warned w : {Warned{3, "Name"}, Warned{3, "Mode"}, Warned{3, "TStep"}, Warned{3, "Power"}, Warned{3, "Skip"}})
+    EXPECT_NE(std::find(got.begin(), got.end(), w), got.end()) << w.row << " " << w.column;
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const Warned& w) { return w.row != 3; }), 0)
+      << "rows 2 and 4 hold only what the radio holds";
+
+  // A CrossMode column that is there must name the mode.
+  const char* header21 =
+      "Location,Frequency,Tone,rToneFreq,cToneFreq,DtcsCode,RxDtcsCode,CrossMode\n";
+  struct Case {
+    const char* row;
+    const char* reason;
+  } cases[] = {
+      {"1,150.000000,Cross,67.0,88.5,023,023,", "empty, but a Cross row needs a cross mode"},
+      {"1,150.000000,Cross,67.0,88.5,023,023,Tone->Tone->", "\"Tone->Tone->\" is not a cross mode"},
+      {"1,150.000000,Cross,67.0,88.5,023,023,Tone", "\"Tone\" is not a cross mode"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ImportChannelPlanCsv(std::string(header21) + c.row + "\n", {}, &problem, nullptr)) << c.row;
+    EXPECT_EQ(problem.column, "CrossMode") << c.row;
+    EXPECT_NE(problem.reason.find(c.reason), std::string::npos) << c.row << ": " << problem.reason;
+  }
+}
+
+TEST_F(ChannelPlanCsvTest, RenumberFillsSixteenChannelsAndRefusesASeventeenth) {
+  std::string csv = "Frequency\n";  // without --renumber a Location column is needed
+  for (int i = 0; i < 16; ++i) csv += "150." + std::to_string(100 + i * 25) + "\n";
+  CsvProblem problem;
+  PlanImportOptions renumber;
+  renumber.renumber = true;
+  EXPECT_FALSE(ImportChannelPlanCsv(csv, {}, &problem, nullptr));
+  EXPECT_EQ(problem.column, "Location");
+  ASSERT_TRUE(ImportChannelPlanCsv(csv, renumber, &problem, nullptr)) << problem.reason;
+  EXPECT_EQ(Shown(16), "150.475000 off  |150.475000 off  ");
+  RawImageBytes before = RawImage;
+  EXPECT_FALSE(ImportChannelPlanCsv(csv + "151.000000\n", renumber, &problem, nullptr));
+  EXPECT_EQ(problem.row, 18);
+  EXPECT_EQ(problem.column, "");
+  EXPECT_NE(problem.reason.find("a 17th channel"), std::string::npos) << problem.reason;
+  EXPECT_TRUE(RawImage == before);
+}
+
+TEST_F(ChannelPlanCsvTest, TheScanListTravelsInSkip) {
+  extendedOptions = true;
+  CsvProblem problem;
+  ASSERT_TRUE(ImportChannelPlanCsv(std::string(kHeader) + "1,,150.000000,,,,,,,,,,,,,,,,,,\n"
+                                                          "2,,151.000000,,,,,,,,,,,,S,,,,,,\n"
+                                                          "9,,152.000000,,,,,,,,,,,,,,,,,,\n",
+                                   {}, &problem, nullptr))
+      << problem.reason;
+  EXPECT_EQ(options.scanMask, 0x0101);
+  std::string csv = ChannelPlanCsv();
+  EXPECT_NE(csv.find("\r\n1,CH01,150.000000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,6.25,,"), std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\n2,CH02,151.000000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,6.25,S,"), std::string::npos)
+      << csv;
+  RawImageBytes imported = RawImage;
+  options.scanMask = 0xFFFF;
+  ASSERT_TRUE(ImportChannelPlanCsv(csv, {}, &problem, nullptr));
+  EXPECT_EQ(options.scanMask & 0x0103, 0x0101) << "the channels named take their place from Skip";
+  EXPECT_EQ(options.scanMask & ~0x0103, 0xFFFF & ~0x0103) << "the others keep theirs";
+  EXPECT_EQ(RawImage[kOptScanMaskLo], imported[kOptScanMaskLo] | 0xFC);
+}
+
 TEST_F(ChannelPlanCsvTest, AChannelTheFileDoesNotNameIsCleared) {
   CsvProblem problem;
-  ASSERT_TRUE(ImportChannelPlanCsv(std::string(kHeader) + "1,,150.000000,,,,,,,,,,,,,,,,,,\n", &problem));
-  ASSERT_TRUE(ImportChannelPlanCsv(std::string(kHeader) + "2,,151.000000,,,,,,,,,,,,,,,,,,\n", &problem));
+  ASSERT_TRUE(ImportChannelPlanCsv(std::string(kHeader) + "1,,150.000000,,,,,,,,,,,,,,,,,,\n", {}, &problem, nullptr));
+  ASSERT_TRUE(ImportChannelPlanCsv(std::string(kHeader) + "2,,151.000000,,,,,,,,,,,,,,,,,,\n", {}, &problem, nullptr));
   EXPECT_EQ(Shown(1), " | ");
   for (int i = 0; i < 6; ++i) EXPECT_EQ(RawImage[i], 0) << "byte " << i;
   EXPECT_EQ(Shown(2), "151.000000 off  |151.000000 off  ");
