@@ -1,5 +1,7 @@
 #include "persprog/common/screen.h"
 
+#include <algorithm>
+
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/idle.h"
@@ -39,6 +41,26 @@ std::string SpacingText(char code) {
     case '3': return "25.0 kHz";
     default: return " ";
   }
+}
+
+std::vector<std::string> WrapLines(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size() && width > 0) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at >= text.size()) break;
+    size_t end = std::min(text.size(), at + width);
+    if (end < text.size() && text[end] != ' ') {
+      size_t blank = text.rfind(' ', end);
+      if (blank != std::string::npos && blank > at) end = blank;
+    }
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+    at = end;
+  }
+  if (lines.empty()) lines.push_back("");
+  return lines;
 }
 
 void DrawHeader() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace persprog {
 
@@ -29,6 +30,10 @@ constexpr int kDiagnosticsRow = 25;
 std::string RepeatChar(char c, int n);
 // A blank followed by 78 '-'.
 std::string RuleLine();
+
+// The text in lines of at most width characters, broken at blanks (a word
+// longer than a line is cut); no line is empty unless the text is.
+std::vector<std::string> WrapLines(const std::string& text, size_t width);
 
 // Text of the radio-type list row ("2: RK400 132 - 174 MHz"); empty for a
 // type outside '0'..'4'.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pc/bios_keyboard.h"
 #include "pc/clock.h"
@@ -30,6 +31,8 @@ constexpr unsigned kKeyCheckMs = 20;
 // a flood: the wait ends on the count, whatever the clock does meanwhile.
 constexpr unsigned kFloodBytes = 1024;
 constexpr uint8_t kEscKey = 27;
+constexpr int kScreenColumns = 80;
+constexpr size_t kPortErrorRows = 4;  // rows 22 to 25
 
 // Line-settings byte of BIOS serial init: baud in bits 7-5, parity
 // enable bit 3, two stop bits bit 2, word length 5 + bits 1-0.
@@ -74,9 +77,25 @@ static void Fail(const std::string& reason) {
 static bool PortUsable() {
   pc::SerialPortState state = pc::SerialState(portIndex + 1);
   if (state.open) return true;
-  ClearRow(kDiagnosticsRow);
-  WriteAt(1, kDiagnosticsRow, state.error.substr(0, 79));
+  // The reason names the device and the fix (a group to join), often more
+  // than row 25 holds: while the failure window is up it takes the rows
+  // above that it needs, which come back afterwards, row 25 keeping its
+  // first line. 79 columns: a character in column 80 of row 25 would scroll.
+  std::vector<std::string> lines = WrapLines(state.error, kScreenColumns - 1);
+  if (lines.size() > kPortErrorRows) lines.resize(kPortErrorRows);
+  int first = kDiagnosticsRow - static_cast<int>(lines.size()) + 1;
+  ScreenRegion* borrowed = first < kDiagnosticsRow ? SaveRegion(1, first, kScreenColumns, kDiagnosticsRow - first, false)
+                                                   : nullptr;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ClearRow(first + static_cast<int>(i));
+    WriteAt(1, first + static_cast<int>(i), lines[i]);
+  }
   Fail("COM" + std::to_string(portIndex + 1) + ": " + state.error);
+  if (borrowed) {
+    RestoreRegion(borrowed);
+    ClearRow(kDiagnosticsRow);
+    WriteAt(1, kDiagnosticsRow, lines[0]);
+  }
   return false;
 }
 

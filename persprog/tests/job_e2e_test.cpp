@@ -144,6 +144,19 @@ class JobE2e : public ::testing::Test {
     return line;
   }
 
+  // The reason a port failed, as the rows from 22 down show it while the
+  // failure window is up (wrapped at blanks), joined again.
+  std::string PortReason() {
+    std::string joined;
+    for (int row = 22; row <= 25; ++row) {
+      std::string text = Row(row);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (text.find("---") != std::string::npos) continue;  // a rule line the reason did not need
+      joined += (joined.empty() ? "" : " ") + text;
+    }
+    return joined;
+  }
+
   // Main menu, model check, setup menu row 3: the data-source menu.
   void ToDataSourceMenu() {
     ASSERT_TRUE(WaitFor(kMainMenuText)) << Screen();
@@ -326,7 +339,7 @@ TEST_F(JobE2e, MissingDeviceIsNamedThenTheWriteIsSavedReloadedAndWritten) {
   FinishEditing("Saved after a failed write");
   WriteWithSerial("99");
   ASSERT_TRUE(WaitFor(kLinkFailure)) << Screen();
-  EXPECT_NE(Row(25).find(link_), std::string::npos) << Screen();  // which device, and why
+  EXPECT_NE(PortReason().find(link_), std::string::npos) << Screen();  // which device, and why
   Keys({"Enter"});
   // Back at the action menu with the data intact.
   ASSERT_TRUE(WaitFor("Save to File")) << Screen();
@@ -376,7 +389,7 @@ TEST_F(JobE2e, DeviceInUseByAnotherProgramIsNamed) {
   ToDataSourceMenu();
   Text("1");
   ASSERT_TRUE(WaitFor(kLinkFailure)) << Screen();
-  EXPECT_NE(Row(25).find("in use by another program"), std::string::npos) << Screen();
+  EXPECT_NE(PortReason().find("in use by another program"), std::string::npos) << Screen();
   EXPECT_EQ(FramesInLog(), 0);
   Keys({"Enter"});
   ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();

@@ -15,11 +15,13 @@
 #include "pc/clock.h"
 #include "pc/crt.h"
 #include "pc/machine.h"
+#include "pc/uart8250.h"
 #include "pc/testing/headless_harness.h"
 #include "persprog/link/serial_port.h"
 #include "persprog/link/tests/scripted_box.h"
 #include "persprog/personality/image.h"
 #include "persprog/screenkit/screenkit.h"
+#include "persprog/common/screen.h"
 #include "persprog/common/settings.h"
 
 namespace persprog {
@@ -363,6 +365,67 @@ TEST_F(TransferTest, DeviceThatCannotBeOpenedIsNamedOnRow25) {
   EXPECT_TRUE(linkFailed);
   EXPECT_NE(pt::ScreenRow(25).find("/nonexistent/ttyUSB9"), std::string::npos) << pt::ScreenDump();
   EXPECT_TRUE(box.Frames().empty());
+}
+
+int MissingDeviceReadMain(int argc, char** argv) {
+  std::string error;
+  if (!pc::StartMachine(argc, argv, pc::MachineOptions{}, &error)) return 1;
+  StartScreenKit();
+  pc::crt::GotoXY(1, kStatusRow);
+  pc::crt::Write("the status line");
+  pc::crt::GotoXY(1, kFileInfoRow);
+  pc::crt::Write("the file information line");
+  pc::BiosSerialInit(0, static_cast<uint8_t>(kDefaultLineSettings));
+  ReadImage();
+  pc::crt::ReadKey();  // the test looks at the screen after the window
+  pc::StopMachine();
+  return linkFailed ? 3 : 0;
+}
+
+// The reason a device cannot be opened is longer than a row: it is shown
+// whole on the rows above row 25 while the failure window is up, and
+// those rows come back after it.
+TEST_F(TransferTest, TheWholeReasonADeviceCannotBeOpenedIsShown) {
+  pt::StopHeadless();
+  std::string path = "/nonexistent/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI";
+  setenv("COM1", path.c_str(), 1);
+  pt::RunProgram(MissingDeviceReadMain);
+  ASSERT_TRUE(pt::WaitForText(" Serial link not responding..", 10000)) << pt::ScreenDump();
+  std::string shown;
+  for (int row = kStatusRow; row <= kDiagnosticsRow; ++row) {
+    std::string text = pt::ScreenRow(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    EXPECT_LE(text.size(), 79u) << "row " << row;
+    shown += (shown.empty() ? "" : " ") + text;
+  }
+  std::string reason = pc::SerialState(1).error;  // the program waits: its state stands still
+  EXPECT_GT(reason.size(), 160u) << "the case needs a reason of three rows";
+  EXPECT_EQ(shown, reason) << pt::ScreenDump();
+  pt::PushText("x");
+  ASSERT_TRUE(pt::WaitIdle()) << pt::ScreenDump();
+  EXPECT_EQ(pt::ScreenRow(kStatusRow).substr(0, 15), "the status line");
+  EXPECT_EQ(pt::ScreenRow(kFileInfoRow).substr(0, 25), "the file information line");
+  EXPECT_EQ(pt::ScreenRow(kDiagnosticsRow).substr(0, 14), "Serial device ") << "row 25 keeps the reason's start";
+  pt::PushText("x");
+  int code = 0;
+  ASSERT_TRUE(pt::WaitExit(&code));
+  EXPECT_EQ(code, 3);
+}
+
+TEST(WrapLines, BreaksAtBlanksAndCutsOnlyAWordLongerThanALine) {
+  struct Case {
+    const char* text;
+    size_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", 10, {""}},
+      {"short", 10, {"short"}},
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 8, {"one two", "three"}},
+      {"abcdefghijkl mn", 5, {"abcde", "fghij", "kl mn"}},
+      {"  lead  and  trail  ", 6, {"lead", "and", "trail"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapLines(c.text, c.width), c.lines) << c.text;
 }
 
 }  // namespace
