@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -102,6 +103,17 @@ int JobUsageError(const JobSyntax& syntax, const std::string& reason) {
 
 int JobOptionMisplaced(const JobSyntax& syntax, std::string_view option, std::string_view jobs) {
   return JobUsageError(syntax, std::string(option) + " belongs to " + std::string(jobs));
+}
+
+std::string JobSignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP: return "SIGHUP";
+#endif
+    default: return "signal " + std::to_string(sig);
+  }
 }
 
 int FinishJob(const char* program, int status) {

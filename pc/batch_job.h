@@ -71,6 +71,10 @@ int JobUsageError(const JobSyntax& syntax, const std::string& reason);
 // An option that belongs to other jobs: "--plain belongs to --report".
 int JobOptionMisplaced(const JobSyntax& syntax, std::string_view option, std::string_view jobs);
 
+// "SIGINT", "SIGTERM", "SIGHUP" or "signal N": for a job's last words
+// when a signal ends it.
+std::string JobSignalName(int sig);
+
 // Ends a job: standard output flushed; output that could not be written
 // (a full disk, a closed pipe) fails a job that had succeeded.
 int FinishJob(const char* program, int status);

@@ -254,6 +254,7 @@ void WriteBlocks() {
   StampDate();
   ComputeCheckWord(true, transfer.memorySize > kLowFirstAbove);
   int blocks = BlockCount();
+  transfer.blocksWritten = 0;
   for (int block = 0; block < blocks && transfer.result == kTransferOk; ++block) {
     transfer.block = block;
     WriteControl(kCtlBlockNumber, static_cast<uint8_t>(block));
@@ -265,6 +266,7 @@ void WriteBlocks() {
     FailOnLinkError();
     ControlAction(kActionWriteBlock, kPollsWriteBlock);
     if (transfer.result != kTransferOk) break;
+    transfer.blocksWritten = block + 1;
     ShowProgress(ProgressPercent(block + 1, blocks));
   }
   transfer.block = -1;

@@ -83,6 +83,7 @@ struct TransferState {
   std::string identText;    // the device's identification text
   TransferFailure failure;  // set with result 1
   int block = -1;           // the block being moved
+  int blocksWritten = -1;   // a write's blocks the device took; -1 before the first was sent
   pc::SerialPortState port; // the port's host device after the last OpenPort
 };
 

@@ -12,6 +12,7 @@
 #include "kaltune/data/frequency_coding.h"
 #include "kaltune/data/image_listing.h"
 #include "kaltune/data/radio_image.h"
+#include "kaltune/link/device_registers.h"
 #include "kaltune/link/serial_driver.h"
 #include "kaltune/link/transfers.h"
 #include "kaltune/messages/messages.h"
@@ -86,6 +87,7 @@ constexpr size_t kLargestCsv = 1 << 20;
 static struct {
   pc::JobRequest request;
   pc::PortArgument port;  // --port, for a job or the interactive program
+  std::string writing;    // the file a write is sending, for a signal's notice
 } cli;
 
 void Say(const std::string& text) { pc::JobSay(kProgram, text); }
@@ -171,17 +173,45 @@ bool SaveForJob(const std::string& path) {
   return true;
 }
 
-// Why a transfer did not go through: the port that could not be opened,
-// the frame and the link error, or the result's own text.
+// Why a transfer did not go through: the port that could not be used, the
+// frame and the link error, or the result's own text.
 std::string TransferProblem() {
-  pc::SerialPortState state = pc::SerialState(PortNumber());
-  if (!state.open && !state.error.empty()) return "COM" + std::to_string(PortNumber()) + ": " + state.error;
+  if (transfer.result == kTransferPortUnusable) return PlainText(PortProblemText(PortNumber(), transfer.port));
   std::string text = Message(kMsgPressSpaceOrEsc + transfer.result);
   if (transfer.result == kTransferLinkFailed) text = PortName() + ": " + TransferFailureText() + ". " + text;
   return text;
 }
 
 void ProgressStep(int percent) { pc::JobProgress(percent); }
+
+// What the device holds when a signal ends a transfer: a write has put the
+// blocks the device took, the one on the line may hold neither, the rest
+// what they held before; a read changes nothing and saves nothing.
+void SayTransferCutShort(int sig) {
+  std::string text = "interrupted by " + pc::JobSignalName(sig);
+  if (cli.writing.empty()) {
+    Say(text + " during the read: nothing was saved, the device is unchanged");
+    return;
+  }
+  text += " during the write of " + cli.writing + ": ";
+  int done = transfer.blocksWritten;
+  if (done < 0) {
+    Say(text + "nothing was written, the device memory is unchanged");
+    return;
+  }
+  int blocks = BlockCount();
+  auto range = [](int first, int last) {
+    return first == last ? "block " + std::to_string(first) : "blocks " + std::to_string(first) + " to " + std::to_string(last);
+  };
+  std::vector<std::string> parts;
+  parts.push_back(done > 0 ? "the device memory now holds " + range(0, done - 1) + " of the file (bytes 0 to " +
+                                 std::to_string(done * kBlockBytes - 1) + ")"
+                           : "no block of the file was written");
+  if (done < blocks) parts.push_back(range(done, done) + " was being written and may hold neither");
+  if (done + 1 < blocks) parts.push_back(range(done + 1, blocks - 1) + " still hold what the device had");
+  for (size_t i = 0; i < parts.size(); ++i) text += (i ? "; " : "") + parts[i];
+  Say(text + ". Write the file again before the radio is used.");
+}
 
 // Identification as the notice window shows it.
 void SayDevice() {
@@ -194,7 +224,9 @@ int ReadJob(const std::string& path) {
   Say("reading the device on " + PortName());
   transfer.result = kTransferOk;
   pc::JobProgressStart(kProgram, "reading");
+  pc::SetEndSignalNotice(SayTransferCutShort);
   if (Identify()) ReadBlocks();
+  pc::SetEndSignalNotice(nullptr);
   pc::JobProgressEnd();
   if (transfer.result > 0) {
     Say("read failed: " + TransferProblem());
@@ -224,8 +256,13 @@ int WriteJob(const std::string& path) {
   Say("writing " + path + " to the device on " + PortName());
   transfer.result = kTransferOk;
   pc::JobProgressStart(kProgram, "writing");
+  cli.writing = path;
+  transfer.blocksWritten = -1;
+  pc::SetEndSignalNotice(SayTransferCutShort);
   Identify();
   WriteAfterIdentify();
+  pc::SetEndSignalNotice(nullptr);
+  cli.writing.clear();
   pc::JobProgressEnd();
   if (transfer.result > 0) {
     Say("write failed: " + TransferProblem());

@@ -4,6 +4,9 @@
 // memory); and the interactive program beside it for what F6 and F5 do.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -190,8 +193,9 @@ TEST_F(KaltuneCommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason)
 
   pt::ChildRun noPort = folder_.Kaltune({"--read", "x.dat", "--port", folder_.dir + "/no-such-port"});
   EXPECT_EQ(noPort.status, 1);
-  EXPECT_TRUE(Has(noPort.err, "read failed: COM1: ")) << noPort.err;
-  EXPECT_TRUE(Has(noPort.err, "no-such-port")) << noPort.err;
+  EXPECT_TRUE(Has(noPort.err, "read failed: The serial port cannot be used: COM1=" + folder_.dir + "/no-such-port "
+                              "There is no such device."))
+      << noPort.err;
 
   // A memory too small for the image: result 4's text.
   Bytes big(image_.dataFile.begin(), image_.dataFile.begin() + 28 + 36);
@@ -205,6 +209,50 @@ TEST_F(KaltuneCommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason)
   pt::ChildRun tooBig = folder_.Kaltune({"--write", "big.dat"});
   EXPECT_EQ(tooBig.status, 1);
   EXPECT_TRUE(Has(tooBig.err, "write failed: The data need 512 bytes or more")) << tooBig.err;
+}
+
+// A signal ends a write on the way: the job says which blocks the device
+// memory now holds of the file, and the memory holds just those.
+TEST_F(KaltuneCommandLine, AWriteEndedByASignalSaysWhatTheDeviceHolds) {
+  std::string plan = "Location,Frequency,Duplex,Offset\n";
+  for (int c = 1; c <= 142; ++c) plan += std::to_string(c) + ",146.025000,,\n";  // 2036 bytes: 64 blocks
+  ASSERT_TRUE(folder_.Write("plan.csv", Bytes(plan.begin(), plan.end())));
+  ASSERT_EQ(folder_.Kaltune({"--import-csv", "plan.csv", "big.dat"}).status, 0);
+  StartDevsim(1, Bytes(2048, 0x5A));
+  ASSERT_EQ(folder_.Kaltune({"--write", "big.dat"}).status, 0);
+  Bytes whole = folder_.Read(folder_.Memory(1));
+  folder_.StopDevsim(1);
+
+  const Bytes before(2048, 0xA5);
+  StartDevsim(1, before, {"--pace", "--action-ms", "40"});
+  pt::Child child;
+  std::string error;
+  pt::ChildOptions options = folder_.KaltuneOptions({"--write", "big.dat"});
+  options.stderrPath = folder_.dir + "/stderr.txt";
+  ASSERT_TRUE(pt::StartChild(options, &child, &error)) << error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // well into the 64 blocks (about 6 s)
+  pt::SignalChild(child, SIGTERM);
+  int status = -1;
+  ASSERT_TRUE(pt::WaitChild(&child, 10000, &status));
+  EXPECT_EQ(status, 128 + SIGTERM);
+  Bytes stderrBytes = folder_.Read("stderr.txt");
+  std::string said(stderrBytes.begin(), stderrBytes.end());
+  int last = -1, bytes = -1;
+  size_t at = said.find("interrupted by SIGTERM during the write of big.dat: the device memory now holds blocks 0 to ");
+  ASSERT_NE(at, std::string::npos) << said;
+  ASSERT_EQ(sscanf(said.c_str() + at, "interrupted by SIGTERM during the write of big.dat: the device memory now holds "
+                                       "blocks 0 to %d of the file (bytes 0 to %d)", &last, &bytes), 2) << said;
+  EXPECT_EQ(bytes, (last + 1) * 32 - 1);
+  ASSERT_LT(last, 62) << said;
+  EXPECT_TRUE(Has(said, "; block " + std::to_string(last + 1) + " was being written and may hold neither; blocks " +
+                            std::to_string(last + 2) + " to 63 still hold what the device had. Write the file again"))
+      << said;
+  folder_.StopDevsim(1);
+  Bytes memory = folder_.Read(folder_.Memory(1));
+  ASSERT_EQ(memory.size(), 2048u);
+  size_t written = static_cast<size_t>(bytes + 1);
+  EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + written, whole.begin()));
+  EXPECT_TRUE(std::equal(memory.begin() + written + 32, memory.end(), before.begin() + written + 32));
 }
 
 TEST_F(KaltuneCommandLine, UsageErrorsEndWithTwo) {

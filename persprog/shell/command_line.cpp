@@ -1,7 +1,6 @@
 #include "persprog/shell/command_line.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -295,23 +294,12 @@ std::string ChannelList(uint16_t channels) {
   return list;
 }
 
-std::string SignalName(int sig) {
-  switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-#ifdef SIGHUP
-    case SIGHUP: return "SIGHUP";
-#endif
-    default: return "signal " + std::to_string(sig);
-  }
-}
-
 // What the radio holds when a signal ends a write: the channels the box
 // acknowledged hold the file's, the one on the line may hold neither, the
 // rest what they held before.
 void SayWriteCutShort(int sig) {
   const WriteProgress& p = writeProgress;
-  std::string text = "interrupted by " + SignalName(sig) + " during the write of " + cli.writing + ": ";
+  std::string text = "interrupted by " + pc::JobSignalName(sig) + " during the write of " + cli.writing + ": ";
   if (!p.started) {
     Say(text + "nothing was sent, the radio is unchanged");
     return;
