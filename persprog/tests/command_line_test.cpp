@@ -166,6 +166,48 @@ TEST_F(CommandLine, AReadWithChecksumErrorsFailsAndKeepsTheImage) {
   }
 }
 
+// Two radios read at once, on COM1 and COM2, into one backup folder that
+// is not there yet: every round, both reads keep a backup of their own.
+TEST_F(CommandLine, ParallelReadsKeepEveryBackup) {
+  persprog_test::BoxSim second;
+  fs::create_directory(dir_ + "/second");
+  second.PlaceIn(dir_ + "/second");
+  Bytes image = ProgrammedImage();
+  Bytes both(image);
+  both.insert(both.end(), image.begin(), image.end());
+  ASSERT_TRUE(pt::WriteFileBytes(eeprom_, both));
+  ASSERT_TRUE(pt::WriteFileBytes(second.eeprom, both));
+  // Paced at the line rate, both reads take the same wire time and their
+  // backups fall together, as two benches' do.
+  StartBox({"--pace"});
+  std::string error;
+  ASSERT_TRUE(second.Start({"--pace"}, &error)) << error;
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string folder = dir_ + "/backups-" + std::to_string(round);
+    pt::Child jobs[2];
+    for (int port = 0; port < 2; ++port) {
+      pt::ChildOptions options;
+      options.command = {BinPath("persprog"), "--read", "radio" + std::to_string(port + 1) + ".chn", "--model",
+                         "8240SX", "--port", port == 0 ? "COM1" : "COM2"};
+      options.workDir = dir_;
+      options.environment = {"COM1=" + link_, "COM2=" + second.link, "PERSPROG_BACKUP=" + folder};
+      options.stderrPath = dir_ + "/job" + std::to_string(port + 1) + ".err";
+      ASSERT_TRUE(pt::StartChild(options, &jobs[port], &error)) << error;
+    }
+    for (int port = 0; port < 2; ++port) {
+      int status = -1;
+      ASSERT_TRUE(pt::WaitChild(&jobs[port], 30000, &status));
+      Bytes err = pt::ReadFileBytes(dir_ + "/job" + std::to_string(port + 1) + ".err");
+      EXPECT_EQ(status, 0) << "round " << round << "\n" << std::string(err.begin(), err.end());
+    }
+    std::vector<std::string> backups = Backups(folder);
+    ASSERT_EQ(backups.size(), 2u) << "round " << round << ": a backup was lost";
+    EXPECT_NE(backups[0], backups[1]);
+  }
+  second.Stop();
+}
+
 TEST_F(CommandLine, TheBackupHoldsTheImageAsTheBoxSentIt) {
   // An erased radio: the job fills in the option block, the backup does not.
   ASSERT_TRUE(pt::WriteFileBytes(eeprom_, Bytes(256, 0xFF)));
