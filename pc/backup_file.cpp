@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/dos_files.h"
 #include "pc/host/atomic_file.h"
@@ -66,6 +67,15 @@ int DayCounterNumber(std::string_view text) {
 
 std::string DayPrefix(const DosDate& date) {
   return TwoDigits(date.year) + TwoDigits(date.month) + TwoDigits(date.day);
+}
+
+std::string NumberedFileFolder(const char* variable, const std::string& fallback) {
+  const char* setting = getenv(variable);
+  if (setting == nullptr) return fallback;
+  std::string folder = setting;
+  if (folder.empty() || strcasecmp(folder.c_str(), kNumberedFilesOff) == 0) return "";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 int SaveNumberedFile(const std::string& folder, const std::string& datePrefix, const std::string& extension,

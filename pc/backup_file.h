@@ -36,6 +36,12 @@ int DayCounterNumber(std::string_view text);
 // "YYMMDD" of a date.
 std::string DayPrefix(const DosDate& date);
 
+// The folder an environment variable (PERSPROG_BACKUP, ...) names for such
+// files: unset gives fallback; empty or "off" (any case) gives "", the
+// files are off; a trailing '/' is dropped. Used as spelled.
+constexpr const char* kNumberedFilesOff = "off";
+std::string NumberedFileFolder(const char* variable, const std::string& fallback);
+
 // Saves bytes in folder as datePrefix + the next free counter + extension
 // (extension with its dot, ".CHN"). Result code as IOResult gives (0 saved;
 // 101 when the day's names are used up); *path gets the file saved, or the

@@ -1,6 +1,5 @@
 #include "kaltune/shell/read_backup.h"
 
-#include <strings.h>
 
 #include <cstdlib>
 #include <vector>
@@ -28,14 +27,7 @@ void SetBackupBeside(const std::string& configPath) {
   backup.beside = slash == std::string::npos ? "" : configPath.substr(0, slash + 1);
 }
 
-std::string BackupFolder() {
-  const char* setting = getenv(kBackupVariable);
-  if (setting == nullptr) return backup.beside + kBackupFolderName;
-  std::string folder = setting;
-  if (folder.empty() || strcasecmp(folder.c_str(), kBackupsOff) == 0) return "";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
+std::string BackupFolder() { return pc::NumberedFileFolder(kBackupVariable, backup.beside + kBackupFolderName); }
 
 BackupOutcome SaveReadBackup() {
   BackupOutcome outcome;

@@ -24,7 +24,6 @@ namespace kaltune {
 
 constexpr const char* kBackupVariable = "KALTUNE_BACKUP";
 constexpr const char* kBackupFolderName = "BACKUP";
-constexpr const char* kBackupsOff = "off";
 constexpr const char* kBackupExtension = ".DAT";
 constexpr int kBackupFailedMessage = 135;
 

@@ -3,6 +3,7 @@
 // once (the folder missing at the start).
 #include "pc/backup_file.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,22 @@ TEST(DayCounter, CountsInDecimalThenLetterAndDigitOrLetter) {
   for (const char* text : {"00", "1A", "", "1", "A", "001", "a-"}) EXPECT_EQ(pc::DayCounterNumber(text), 0) << text;
   EXPECT_EQ(pc::DayCounterNumber("b0"), 136) << "names copied from a floppy may be lower case";
   EXPECT_EQ(pc::DayPrefix(pc::DosDate{2027, 1, 4, 1}), "270104");
+}
+
+TEST_F(BackupFileTest, TheFolderSettingIsUsedAsSpelledOrTurnsTheFilesOff) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    const char* folder;
+  } cases[] = {
+      {nullptr, "BACKUP"}, {"", ""}, {"off", ""}, {"OFF", ""}, {"radio-backups/", "radio-backups"},
+      {"/", "/"}, {"offset", "offset"},
+  };
+  for (const Case& c : cases) {
+    if (c.value) setenv("TEST_BACKUP_FOLDER", c.value, 1);
+    else unsetenv("TEST_BACKUP_FOLDER");
+    EXPECT_EQ(pc::NumberedFileFolder("TEST_BACKUP_FOLDER", "BACKUP"), c.folder) << (c.value ? c.value : "unset");
+  }
+  unsetenv("TEST_BACKUP_FOLDER");
 }
 
 TEST_F(BackupFileTest, MakesTheFolderAsSpelledAndTakesTheNextCounter) {

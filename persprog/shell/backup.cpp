@@ -1,6 +1,5 @@
 #include "persprog/shell/backup.h"
 
-#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,14 +46,7 @@ ChannelFileRecord RecordOfWorkingImage(const std::string& info) {
   return record;
 }
 
-std::string BackupFolder() {
-  const char* setting = getenv(kBackupVariable);
-  if (setting == nullptr) return kBackupFolder;
-  std::string folder = setting;
-  if (folder.empty() || strcasecmp(folder.c_str(), kBackupsOff) == 0) return "";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
+std::string BackupFolder() { return pc::NumberedFileFolder(kBackupVariable, kBackupFolder); }
 
 BackupOutcome SaveBackup() {
   BackupOutcome outcome;

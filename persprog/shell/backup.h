@@ -24,7 +24,6 @@ namespace persprog {
 
 constexpr const char* kBackupVariable = "PERSPROG_BACKUP";
 constexpr const char* kBackupFolder = "BACKUP";
-constexpr const char* kBackupsOff = "off";
 
 struct BackupOutcome {
   bool off = false;   // backups turned off: nothing was tried
