@@ -1,6 +1,5 @@
 #include "kaltune/shell/read_backup.h"
 
-
 #include <cstdlib>
 #include <vector>
 

@@ -1,6 +1,5 @@
 #include "persprog/shell/backup.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
