@@ -54,12 +54,13 @@ int ParseJobArguments(const JobSyntax& syntax, const std::vector<std::string>& a
     std::string_view arg = args[i];
     bool takesValue = In(syntax.valueOptions, arg);
     if (takesValue || In(syntax.flagOptions, arg)) {
-      if (request->Has(arg)) return JobUsageError(syntax, std::string(arg) + " is given twice");
+      if (request->Has(arg) && !syntax.repeatReplaces) return JobUsageError(syntax, std::string(arg) + " is given twice");
       JobOption option{std::string(arg), ""};
       if (takesValue) {
         if (i + 1 >= args.size()) return JobUsageError(syntax, std::string(arg) + " needs a value");
         option.value = args[++i];
       }
+      std::erase_if(request->options, [&](const JobOption& o) { return o.option == arg; });
       request->options.push_back(option);
       continue;
     }

@@ -11,7 +11,7 @@
 //
 // Callers may rely on:
 //   - ParseJobArguments accepts one job at a time, every option at most
-//     once; on a usage error it has printed the reason and the usage on
+//     once (or the last of it, with repeatReplaces); on a usage error it has printed the reason and the usage on
 //     standard error and returns kJobUsage.
 //   - The progress line appears only when standard error is a terminal, is
 //     rewritten in place, and ends with a line end before anything else is
@@ -41,6 +41,7 @@ struct JobSyntax {
   std::vector<JobCommand> commands;
   std::vector<std::string_view> valueOptions;  // "--port": take the next argument
   std::vector<std::string_view> flagOptions;   // "--plain": stand alone
+  bool repeatReplaces = false;  // an option given again replaces the first; else a usage error
 };
 
 struct JobOption {

@@ -54,19 +54,24 @@ constexpr const char* kUsage =
 
 enum class Command { none, read, write, show, diff, exportCsv, importCsv, listPorts, help, version };
 
-struct CommandRow {
-  const char* option;
-  Command command;
-  int fileArgs;      // required file arguments
-  int optionalArgs;  // optional ones after them
-};
-
-constexpr CommandRow kCommands[] = {
-    {"--read", Command::read, 1, 0},        {"--write", Command::write, 1, 0},
-    {"--show", Command::show, 1, 0},        {"--diff", Command::diff, 2, 0},
-    {"--export-csv", Command::exportCsv, 1, 1}, {"--import-csv", Command::importCsv, 2, 0},
-    {"--list-ports", Command::listPorts, 0, 0},
-    {"--help", Command::help, 0, 0},        {"--version", Command::version, 0, 0},
+// The jobs and the files each takes; the options with a value and alone.
+const pc::JobSyntax kSyntax = {
+    "persprog",
+    kUsage,
+    {
+        {"--read", int(Command::read), 1, 0},
+        {"--write", int(Command::write), 1, 0},
+        {"--show", int(Command::show), 1, 0},
+        {"--diff", int(Command::diff), 2, 0},
+        {"--export-csv", int(Command::exportCsv), 1, 1},
+        {"--import-csv", int(Command::importCsv), 2, 0},
+        {"--list-ports", int(Command::listPorts), 0, 0},
+        {"--help", int(Command::help), 0, 0},
+        {"--version", int(Command::version), 0, 0},
+    },
+    {"--port", "--model", "--serial"},
+    {"--renumber", "--quiet"},
+    true,  // an option given again replaces the earlier one, as it always has
 };
 
 struct Request {
@@ -91,12 +96,6 @@ void Say(const std::string& text) { pc::JobSay("persprog", text); }
 
 int UsageError(const std::string& text) { return pc::JobUsageError("persprog", kUsage, text); }
 
-const CommandRow* FindCommand(std::string_view arg) {
-  for (const CommandRow& row : kCommands)
-    if (arg == row.option) return &row;
-  return nullptr;
-}
-
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
@@ -106,36 +105,16 @@ bool AllDigits(std::string_view text) {
 
 // 0 when the arguments make one request; else the usage error's status.
 int ParseArguments(int argc, char** argv, Request* request) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    if (arg == "--port" || arg == "--model" || arg == "--serial") {
-      std::string* out = arg == "--port" ? &request->port : arg == "--model" ? &request->model : &request->serial;
-      if (!value(out)) return UsageError(std::string(arg) + " needs a value");
-      request->portGiven = request->portGiven || out == &request->port;
-      continue;
-    }
-    if (arg == "--renumber" || arg == "--quiet") {
-      (arg == "--renumber" ? request->renumber : request->quiet) = true;
-      continue;
-    }
-    const CommandRow* row = FindCommand(arg);
-    if (row == nullptr) return UsageError(arg.starts_with("-") ? "unknown option " + std::string(arg)
-                                                                : "unexpected argument " + std::string(arg));
-    if (request->command != Command::none) return UsageError("one job at a time");
-    request->command = row->command;
-    int taken = 0;
-    while (taken < row->fileArgs + row->optionalArgs && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) {
-      request->files.emplace_back(argv[++i]);
-      ++taken;
-    }
-    if (taken < row->fileArgs) return UsageError(std::string(arg) + " needs " + std::to_string(row->fileArgs) +
-                                                  (row->fileArgs == 1 ? " file" : " files"));
-  }
+  pc::JobRequest job;
+  if (int status = pc::ParseJobArguments(kSyntax, std::vector<std::string>(argv + 1, argv + argc), &job)) return status;
+  request->command = static_cast<Command>(job.command);
+  request->files = job.files;
+  request->portGiven = job.Has("--port");
+  request->port = job.Value("--port");
+  request->model = job.Value("--model");
+  request->serial = job.Value("--serial");
+  request->renumber = job.Has("--renumber");
+  request->quiet = job.Has("--quiet");
   if (request->portGiven) {
     std::string problem;
     if (!pc::ParsePortArgument(request->port, &request->portChoice, &problem)) return UsageError(problem);
