@@ -163,6 +163,22 @@ TEST_F(KaltuneCommandLine, The300SwitchChoosesTheBandAfterARead) {
   EXPECT_EQ(folder_.Kaltune({"--read", "x.dat", "300"}).status, 2) << "300 elsewhere is no switch";
 }
 
+// An image whose frequencies cannot be coded for a data file (read in the
+// 300 mode, slot 1 falls between 299 and 330 MHz) is not saved, but its
+// backup holds the bytes as the device sent them: nothing read is lost.
+TEST_F(KaltuneCommandLine, AReadThatCannotBeSavedIsStillKept) {
+  Bytes memory = image_.memory;
+  memory[21] = 100;
+  StartDevsim(1, memory);
+  pt::ChildRun run = folder_.Kaltune({"300", "--read", "radio.dat"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "cannot save radio.dat: The channel frequencies cannot be stored in a data file")) << run.err;
+  EXPECT_FALSE(fs::exists(folder_.dir + "/radio.dat"));
+  std::vector<std::string> backups = folder_.Backups();
+  ASSERT_EQ(backups.size(), 1u) << run.err;
+  EXPECT_EQ(folder_.Read("BACKUP/" + backups[0]), Bytes(memory.begin(), memory.begin() + image_.dataFile.size()));
+}
+
 TEST_F(KaltuneCommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason) {
   ASSERT_TRUE(folder_.Write("radio.dat", image_.dataFile));
   struct Case {

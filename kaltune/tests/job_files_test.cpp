@@ -104,6 +104,19 @@ TEST_F(JobFiles, DiffSaysWhatDiffersFieldByField) {
             "  < Transmit tone         94.8\n  > Transmit tone         100.0\n"
             "  < Receive tone          94.8\n  > Receive tone          100.0\n");
 
+  // One channel fewer: the channel the other file lacks, line by line.
+  Bytes three(image_.dataFile.begin(), image_.dataFile.end() - 16);
+  three[7] = 3;
+  three.push_back(0);
+  three.push_back(0);
+  ASSERT_TRUE(folder_.Write("three.dat", three));
+  pt::ChildRun fewer = Kaltune({"--diff", "radio.dat", "three.dat"});
+  EXPECT_EQ(fewer.status, 1);
+  EXPECT_EQ(fewer.out.rfind("Channel 4:\n  < Parameter set         2\n  > (none)\n  < Transmit frequency\n"
+                            "  > (none)\n  < Receive frequency     150.10000\n  > (none)\n", 0), 0u)
+      << fewer.out;
+  EXPECT_TRUE(Has(fewer.out, "  < Channel label          1\n  > (none)\n")) << fewer.out;
+
   Bytes checkWord = image_.dataFile;
   checkWord.back() ^= 0x01;
   ASSERT_TRUE(folder_.Write("check.dat", checkWord));
