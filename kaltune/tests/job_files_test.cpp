@@ -64,6 +64,15 @@ TEST_F(JobFiles, ShowListsTheImageInTheEditorsWords) {
   EXPECT_EQ(show.out, AsText(pt::ReadFileBytes(golden)));
   EXPECT_TRUE(show.err.empty()) << show.err;
 
+  // A listing that does not reach standard output fails the job.
+  pt::ChildOptions full = folder_.KaltuneOptions({"--show", "radio.dat"});
+  full.stdoutPath = "/dev/full";
+  pt::ChildRun lost;
+  std::string error;
+  ASSERT_TRUE(pt::RunChild(full, 30000, &lost, &error)) << error;
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_TRUE(Has(lost.err, "kaltune: cannot write standard output: ")) << lost.err;
+
   pt::ChildRun workshop = Kaltune({"--show", "radio.dat"});
   ASSERT_EQ(workshop.status, 0) << workshop.err;
   for (const char* line : {"Channel 1\n  Parameter set         1\n  Transmit frequency    146.02500\n"
