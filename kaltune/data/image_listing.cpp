@@ -45,14 +45,14 @@ std::string FieldName(int field) {
 
 // The field's value as its routine draws it, from the working copies.
 std::string FieldValue(int field) {
-  const FieldSpec& spec = fieldTable[static_cast<size_t>(field)];
-  const uint8_t* bytes = FieldBytes(spec);
+  const FieldSpec& entry = fieldTable[static_cast<size_t>(field)];
+  const uint8_t* bytes = FieldBytes(entry);
   const auto& header = imageState.workHeader;
-  switch (spec.kind) {
+  switch (entry.kind) {
     case FieldKind::scaledNumber:
     case FieldKind::bitNumber:
-      return ScaledText((bytes[0] & spec.mask) >> MaskShift(spec.mask), spec.scale, spec.unit);
-    case FieldKind::choice: return Trimmed(ChoiceText(spec.listMessage, spec.itemWidth, spec.mask, bytes[0]));
+      return ScaledText((bytes[0] & entry.mask) >> MaskShift(entry.mask), entry.scale, entry.unit);
+    case FieldKind::choice: return Trimmed(ChoiceText(entry.listMessage, entry.itemWidth, entry.mask, bytes[0]));
     case FieldKind::code: return CodeText(bytes);
     case FieldKind::label: return LabelText(bytes[0]);
     case FieldKind::date:
@@ -61,12 +61,12 @@ std::string FieldValue(int field) {
     case FieldKind::channelOrSave:
       return (header[kHdrFlags19] & kSaveBit) != 0 ? std::string("Save") : std::to_string(header[kHdrCurrentChannel] + 1);
     case FieldKind::frequency: {
-      int32_t f = imageState.workPair.slot[spec.byte];
+      int32_t f = imageState.workPair.slot[entry.byte];
       return f < 1 ? std::string() : Trimmed(FrequencyText(f));
     }
     case FieldKind::tone: {
       const uint8_t* channel = imageState.workChannel.data();
-      return Trimmed(ToneText(spec.byte == 0 ? ToneIndexA(channel) : ToneIndexB(channel), false));
+      return Trimmed(ToneText(entry.byte == 0 ? ToneIndexA(channel) : ToneIndexB(channel), false));
     }
   }
   return "";
