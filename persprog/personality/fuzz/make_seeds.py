@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the channel-plan CSV target: byte 0 the radio
-(type = b % 5, spacing = b // 5 % 3), then the CSV: a plan with every kind
-of channel, and files a import must refuse."""
+(type = b % 5, spacing = b // 5 % 3; bit 6 a radio with a scan list, bit 7
+--renumber), then the CSV: a plan with every kind of channel, plans in the
+older 18 columns numbered from 0, and files an import must refuse."""
 import pathlib
 
 FOLDER = pathlib.Path(__file__).resolve().parent / 'corpus' / 'channel_plan_csv_fuzz'
@@ -25,7 +26,18 @@ plan = HEADER + ''.join([
     row(6, '162.550000', 'off'),
     row(9, '151.625000', tone='Cross', rtone='67.0', rxdtcs='131', cross='Tone->DTCS', comment='[RX ext]'),
 ])
+OLD_HEADER = ('Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,Mode,TStep,'
+              'Skip,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\r\n')
+VHF_SCAN_RENUMBER = 206  # type '1', spacing '3', scan list, --renumber
+old_plan = OLD_HEADER + ''.join([
+    '0,Simplex,146.525000,,0.600000,,88.5,88.5,023,NN,FM,5.00,,,,,,\r\n',
+    '1,Club,146.950000,-,0.600000,Tone,100.0,88.5,023,NN,FM,6.25,S,"Tuesdays, 8 pm",,,,\r\n',
+    '2,Cross,147.000000,+,0.600000,Cross,123.0,131.8,023,NN,FM,6.25,P,,,,,\r\n',
+    '3,DV,145.375000,,0.000000,,88.5,88.5,023,NN,DV,6.25,,,CQCQCQ,W1AW  B,W1AW  G,\r\n',
+])
 seeds = {
+    'old-columns-renumbered-with-scan-list': bytes([VHF_SCAN_RENUMBER]) + old_plan.encode(),
+    'old-columns-from-zero': bytes([VHF]) + old_plan.encode(),
     'vhf-plan': bytes([VHF]) + plan.encode(),
     'uhf-one-channel': bytes([2 + 5 * 2]) + (HEADER + row(1, '446.006250')).encode(),
     'header-only': bytes([VHF]) + HEADER.encode(),
