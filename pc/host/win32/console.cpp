@@ -18,6 +18,7 @@
 #include "pc/host/cp437.h"
 #include "pc/host/display.h"
 #include "pc/host/key_decoding.h"
+#include "pc/host/win32/console_keys.h"
 #include "pc/video.h"
 
 namespace pc::host {
@@ -91,8 +92,6 @@ static bool TakeKey(uint16_t* key) {
   return true;
 }
 
-// A key press as the BIOS reports it. False for keys it does not know
-// (Shift alone, Windows keys) and for key releases.
 bool DecodeConsoleKey(const KEY_EVENT_RECORD& key, uint16_t* biosKey) {
   if (!key.bKeyDown) return false;
   DWORD state = key.dwControlKeyState;

@@ -1,8 +1,9 @@
 // Host serial devices on Windows: a COM port (\\.\COMn) opened for
-// overlapped I/O. One read is always pending while the port is open; its
-// event is what the idle wait sleeps on (WaitCommEvent would spin under
-// wine on a pseudo-terminal), and a read returns as soon as one byte has
-// come (the MAXDWORD read time-outs). Writes go one byte at a time, each
+// overlapped I/O. One read of one byte is always pending while the port is
+// open (no time-outs: it ends when the byte comes); its event is what the
+// idle wait sleeps on. When it ends, the bytes queued behind it are taken
+// at once. (WaitCommEvent spins under wine on a pseudo-terminal, and there
+// a read with the MAXDWORD "first byte" time-outs never ends.) Writes go one byte at a time, each
 // overlapped; one still pending makes the next report full. Exclusive
 // access is the system's own: a second open is refused.
 #include "pc/host/serial_device.h"
@@ -52,16 +53,39 @@ static void MarkHungUp(SerialDevice* device, DWORD error) {
   TraceSerialEvent(*device, "hung up (" + SystemErrorText(error) + ")");
 }
 
+// After the first byte: the bytes the driver holds behind it, read at once.
+static void TakeQueuedBytes(SerialDevice* device) {
+  SerialOverlap* o = device->overlap;
+  COMSTAT status{};
+  DWORD errors = 0;
+  if (!ClearCommError(o->handle, &errors, &status) || status.cbInQue == 0) return;
+  DWORD room = kReadChunk - o->readAt - o->readCount;
+  DWORD want = status.cbInQue < room ? status.cbInQue : room;
+  if (want == 0) return;
+  ResetEvent(o->read.hEvent);
+  DWORD got = 0;
+  if (!ReadFile(o->handle, o->readBuffer + o->readAt + o->readCount, want, &got, &o->read)) {
+    if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(o->handle, &o->read, &got, TRUE)) {
+      MarkHungUp(device, GetLastError());
+      return;
+    }
+  }
+  o->readCount += got;
+}
+
 // Starts the next read unless one is pending or bytes are still waiting.
 static void StartRead(SerialDevice* device) {
   SerialOverlap* o = device->overlap;
   if (!o || o->readPending || o->readCount > 0 || device->hungUp) return;
   ResetEvent(o->read.hEvent);
   DWORD got = 0;
-  if (ReadFile(o->handle, o->readBuffer, kReadChunk, &got, &o->read)) {
-    o->readAt = 0;
+  o->readAt = 0;
+  if (ReadFile(o->handle, o->readBuffer, 1, &got, &o->read)) {
     o->readCount = got;
-    if (got > 0) SetEvent(o->read.hEvent);  // the wait must see these bytes
+    if (got > 0) {
+      TakeQueuedBytes(device);
+      SetEvent(o->read.hEvent);  // the wait must see these bytes
+    }
     return;
   }
   DWORD error = GetLastError();
@@ -81,6 +105,7 @@ static void CollectRead(SerialDevice* device) {
     o->readPending = false;
     o->readAt = 0;
     o->readCount = got;
+    if (got > 0) TakeQueuedBytes(device);
     return;
   }
   DWORD error = GetLastError();
@@ -172,8 +197,8 @@ SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, cons
   raw.fAbortOnError = FALSE;
   SetCommState(handle, &raw);
   SetupComm(handle, kDriverQueueBytes, kDriverQueueBytes);
-  // A read waits for its first byte and returns with what has come then.
-  COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, MAXDWORD - 1, 0, 0};
+  // No time-outs: a read ends when its bytes have come.
+  COMMTIMEOUTS timeouts{0, 0, 0, 0, 0};
   if (!SetCommTimeouts(handle, &timeouts)) {
     *osError = static_cast<int>(GetLastError());
     CloseHandle(handle);
