@@ -129,7 +129,10 @@ void SetupMenu() {
           linkFailed = false;
         }
         abortFlag = false;
+        // The header clears row 23; the settings the job leaves (a channel
+        // file brings its own radio) are shown again, as on the way in.
         DrawHeader();
+        DrawStatusLine();
         break;
       default:
         PackSetup();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,6 +20,7 @@
 #include "pc/testing/temp_dir.h"
 #include "persprog/program.h"
 #include "persprog/common/settings.h"
+#include "persprog/shell/channel_file.h"
 
 namespace pt = pc::testing;
 
@@ -242,6 +244,49 @@ TEST_F(Program, SetupMenuPortChoice) {
   EXPECT_EQ(saved[12], 9);
   EXPECT_EQ(std::string(saved.begin() + 13, saved.begin() + 22), "   7310NX");
   for (int i = 22; i < 93; ++i) EXPECT_EQ(saved[i], 0) << i;
+}
+
+// Row 23 is drawn afresh after a job, with the settings the job leaves
+// (a channel file brings its own radio), not left blank by the header.
+TEST_F(Program, StatusLineIsBackAfterAJob) {
+  persprog::ChannelFileRecord record;
+  persprog::SetupRecord head = persprog::DefaultSetupRecord();
+  head.bytes[persprog::kSetupRadioType] = '0';
+  head.bytes[persprog::kSetupSpacingCode] = '2';
+  persprog::SetChannelFileHead(record, head);
+  std::fill(record.bytes.begin() + persprog::kCfImage, record.bytes.begin() + persprog::kCfFileInfo, 0xFF);
+  persprog::SetChannelFileInfo(record, "the other radio");
+  ASSERT_TRUE(pt::WriteFileBytes(dir + "/OTHER.CHN", std::vector<uint8_t>(record.bytes.begin(), record.bytes.end())));
+  struct Case {
+    const char* job;
+    std::vector<std::string> keys;  // from the data-source menu; "=" types the rest
+    const char* status;             // row 23 from column 4
+  } cases[] = {
+      {"left at the data-source menu", {"Esc"},
+       "DT90  132 - 174 MHz, spacing = 12.5 kHz,  sw ver A,  prom = 2,  port = COM1"},
+      // The file, no channel changed, the options' Program row, no new
+      // information, and Esc at the action menu.
+      {"from a channel file", {"=2", "Enter", "Enter", "Up", "Enter", "Enter", "Esc"},
+       "RK400  66 -  88 MHz, spacing = 20.0 kHz,    prom = 1,  port = COM1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.job);
+    Start();
+    EnterSetup("7310nx");
+    ASSERT_TRUE(pt::WaitForText(" Setup ")) << pt::ScreenDump();
+    pt::PushText("3");
+    ASSERT_TRUE(pt::WaitForText("Select data source")) << pt::ScreenDump();
+    for (const std::string& key : c.keys) {
+      if (key[0] == '=') pt::PushText(key.substr(1));
+      else pt::PushKey(key);
+    }
+    ASSERT_TRUE(pt::WaitIdle()) << pt::ScreenDump();
+    ASSERT_TRUE(pt::ScreenContains(" Setup ")) << pt::ScreenDump();
+    EXPECT_EQ(pt::ScreenRow(23).substr(3, strlen(c.status)), c.status) << pt::ScreenDump();
+    pt::PushKey("Esc");  // the setup menu, then the main menu
+    ASSERT_TRUE(pt::WaitForText(kMainMenuText)) << pt::ScreenDump();
+    Leave();
+  }
 }
 
 TEST_F(Program, SetupMenuListsLeftWithEsc) {
