@@ -123,7 +123,10 @@ class EditorTerminalTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(pt::StartTmux(&session_, options, &error)) << error;
   }
-  // Keys and text; each step waits until the screen stops changing.
+  // Keys and text; each step waits until the screen stops changing. That
+  // only paces the keys: a program held up for longer than a quiet spell
+  // (a loaded machine) has not drawn yet, so every check waits for what it
+  // checks (CellsRead, GoneWhen, GoldenScreenWhen).
   void Send(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
       if (key.size() > 1 && key[0] == '"') ASSERT_TRUE(pt::TmuxSendText(session_, key.substr(1)));
@@ -141,6 +144,35 @@ class EditorTerminalTest : public ::testing::Test {
     }
   }
   std::string Screen() { return Joined(Grid(pt::TmuxCapture(session_))); }
+  // Polls the screen about every 20 ms until done() holds, 5 s at most.
+  template <typename Done>
+  bool ScreenWhen(Done done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  // Whether the cells from (row, col) come to read want (as many cells as
+  // want has glyphs); on failure, what they read at the end of the wait.
+  ::testing::AssertionResult CellsRead(int row, int col, const std::string& want) {
+    int width = static_cast<int>(pt::SplitGlyphs(want).size());
+    std::string got;
+    if (ScreenWhen([&] { return (got = Cells(row, col, width)) == want; })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cells read \"" << got << "\", not \"" << want << "\"";
+  }
+  // True once text is no longer on the screen.
+  bool GoneWhen(const std::string& text) {
+    return ScreenWhen([&] { return pt::TmuxCapture(session_).find(text) == std::string::npos; });
+  }
+  // The golden form of the screen once it matches the named golden screen,
+  // else as it is after the wait.
+  std::string GoldenScreenWhen(const std::string& name) {
+    std::string screen;
+    ScreenWhen([&] { return static_cast<bool>(testing::MatchesGolden(name, screen = GoldenScreen())); });
+    return screen;
+  }
   // Characters, a blank line and attributes, as a golden screen holds them.
   std::string GoldenScreen() {
     return Screen() + "\n" + AttributeRows(pt::ParseStyledScreen(pt::TmuxCapture(session_, true)));
@@ -170,7 +202,7 @@ TEST_F(EditorTerminalTest, FieldsOfEveryKindAreEditedWithTheKeys) {
         "PgDn", "\"250", "Enter",  // group 1, field 19: 250 ms
         "PgDn", "\"37", "Enter",   // group 2, field 37: 35 ms on a 5 ms scale
         "PgDn", "\"12", "Enter"}); // group 3, field 45: a code of two digits
-  std::string screen = GoldenScreen();
+  std::string screen = GoldenScreenWhen("editor_terminal.screen");
   EXPECT_TRUE(testing::MatchesGolden("editor_terminal.screen", screen)) << screen;
 
   ASSERT_TRUE(pt::TmuxSendKeys(session_, {"M-x"}));
@@ -191,20 +223,20 @@ TEST_F(EditorTerminalTest, TheChannelListInsertsBrowsesAndDeletes) {
   Send({"Home", "\"7", "Enter", "F7"});
   ASSERT_TRUE(pt::TmuxWaitForText(session_, listTitle, 2000)) << pt::TmuxCapture(session_);
   // The channel window's text rows start on screen row 12, column 2.
-  EXPECT_EQ(Cells(12, 2, 13), " 1 \u2502  1 \u2502 7  ") << Screen();
-  EXPECT_EQ(Cells(13, 2, 3), "   ");
+  EXPECT_TRUE(CellsRead(12, 2, " 1 \u2502  1 \u2502 7  ")) << Screen();
+  EXPECT_TRUE(CellsRead(13, 2, "   "));
   Send({"IC"});
-  EXPECT_EQ(Cells(13, 2, 13), " 2 \u2502  1 \u2502 7  ") << Screen();
+  EXPECT_TRUE(CellsRead(13, 2, " 2 \u2502  1 \u2502 7  ")) << Screen();
   // Browsing: the editor's channel window shows channel 2 in its title.
   Send({"Down"});
-  EXPECT_EQ(Cells(12, 43 + 2 + 30, 3), "  2") << Screen();
+  EXPECT_TRUE(CellsRead(12, 43 + 2 + 30, "  2")) << Screen();
   Send({"F8"});  // renumber: channel 1 gets label 01, channel 2 label 02
-  EXPECT_EQ(Cells(12, 2, 13), " 1 \u2502  1 \u2502 01 ") << Screen();
-  EXPECT_EQ(Cells(13, 2, 13), " 2 \u2502  1 \u2502 02 ") << Screen();
+  EXPECT_TRUE(CellsRead(12, 2, " 1 \u2502  1 \u2502 01 ")) << Screen();
+  EXPECT_TRUE(CellsRead(13, 2, " 2 \u2502  1 \u2502 02 ")) << Screen();
   Send({"DC", "Enter"});  // delete channel 2 again and leave on channel 1
-  EXPECT_EQ(pt::TmuxCapture(session_).find(listTitle), std::string::npos) << "the list is closed";
-  EXPECT_EQ(Cells(12, 43 + 2 + 30, 3), "  1") << Screen();
-  EXPECT_EQ(Cells(22, 43 + 2 + 24, 2), "01") << "the renumbered label";
+  EXPECT_TRUE(GoneWhen(listTitle)) << "the list stays open\n" << Screen();
+  EXPECT_TRUE(CellsRead(12, 43 + 2 + 30, "  1")) << Screen();
+  EXPECT_TRUE(CellsRead(22, 43 + 2 + 24, "01")) << "the renumbered label";
 
   ASSERT_TRUE(pt::TmuxSendKeys(session_, {"M-x"}));
   int status = -1;
@@ -217,26 +249,29 @@ TEST_F(EditorTerminalTest, FrequenciesAndTonesAreEnteredAndChecked) {
   std::string title = MessageOf(messages_, 10);
   std::string offBand = MessageOf(messages_, 131).substr(0, 20);
   std::string noTone = MessageOf(messages_, 130).substr(0, 20);
+  std::string leave = MessageOf(messages_, 108).substr(0, 14);  // the exit question
   ASSERT_FALSE(offBand.empty());
+  ASSERT_FALSE(leave.empty());
   ASSERT_FALSE(noTone.empty());
   Start();
   ASSERT_TRUE(pt::TmuxWaitForText(session_, title, 5000)) << pt::TmuxCapture(session_);
   Settle();
   Send({"PgUp", "\"156", "Enter"});  // field 60; field 61 is empty and takes it too
-  EXPECT_EQ(Cells(14, 69, 9), "156.00000") << Screen();
-  EXPECT_EQ(Cells(15, 69, 9), "156.00000") << Screen();
+  EXPECT_TRUE(CellsRead(14, 69, "156.00000")) << Screen();
+  EXPECT_TRUE(CellsRead(15, 69, "156.00000")) << Screen();
   Send({"\"999", "Enter"});  // no band holds 999 MHz
   ASSERT_TRUE(pt::TmuxWaitForText(session_, offBand, 2000)) << Screen();
   Send({"Space"});
-  EXPECT_EQ(pt::TmuxCapture(session_).find(offBand), std::string::npos) << Screen();
-  EXPECT_EQ(Cells(15, 69, 9), "156.00000") << "the old value stays";
+  EXPECT_TRUE(GoneWhen(offBand)) << Screen();
+  EXPECT_TRUE(CellsRead(15, 69, "156.00000")) << "the old value stays";
   Send({"Down", "Down", "Down", "\"XZ", "Enter"});  // field 65, a code
-  EXPECT_EQ(Cells(19, 69, 5), " 67.0") << Screen();
+  EXPECT_TRUE(CellsRead(19, 69, " 67.0")) << Screen();
   Send({"\"69.3", "Enter"});  // field 66: no such tone
   ASSERT_TRUE(pt::TmuxWaitForText(session_, noTone, 2000)) << Screen();
   Send({"Space", "Escape"});  // the field stays open until Esc, which also asks to leave
-  EXPECT_EQ(Cells(20, 69, 5), "OFF  ") << Screen();
-
+  EXPECT_TRUE(CellsRead(20, 69, "OFF  ")) << Screen();
+  // A "y" that followed the Esc closely would make Alt-Y of it.
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, leave, 5000)) << Screen();
   ASSERT_TRUE(pt::TmuxSendText(session_, "y"));
   int status = -1;
   ASSERT_TRUE(pt::TmuxWaitForExit(session_, &status, 5000)) << pt::TmuxCapture(session_);
