@@ -114,6 +114,8 @@ size_t DosPrinterWrite(const uint8_t* bytes, size_t count) {
   return taken;
 }
 
+bool DosPrinterReady() { return StatusRegister(0) == kStatusReady; }
+
 int PrinterAtPort(uint16_t base) {
   for (int i = 0; i < kPortCount; ++i)
     if (kPortBases[i] == base) return i;

@@ -63,7 +63,11 @@ uint8_t BiosPrintChar(uint8_t printer, uint8_t character);
 
 // The DOS printer device LPT1 in raw mode: bytes pass unchanged. Returns
 // the number of bytes taken (0 when no printer is attached or it failed).
+// Like DOS, it waits for a printer that is busy (up to some seconds).
 size_t DosPrinterWrite(const uint8_t* bytes, size_t count);
+// The device's output status (IOCTL 4407h): true when it takes a byte now,
+// so a program that must not wait writes only then.
+bool DosPrinterReady();
 
 // Why a printer cannot print, so a program can tell the user what to fix.
 // The registers only say "not ready"; a program that would wait for ever

@@ -34,7 +34,10 @@ struct {
 
 // Sends the next byte; false when the printer does not take it now.
 bool SendByte(uint8_t byte) {
-  if (spooler.port == 0) return pc::DosPrinterWrite(&byte, 1) == 1;
+  // The device would wait for a busy printer, and the background pass
+  // with it (the screen and the keys too): it is asked first, and a busy
+  // printer keeps the byte as a port's does.
+  if (spooler.port == 0) return pc::DosPrinterReady() && pc::DosPrinterWrite(&byte, 1) == 1;
   uint8_t status = pc::InPort(static_cast<uint16_t>(spooler.port + kLptStatus));
   if ((status & kStatusReadyBits) != kStatusReadyBits) return false;
   pc::OutPort(static_cast<uint16_t>(spooler.port + kLptData), byte);

@@ -128,16 +128,26 @@ static bool FileLooksWritable(const std::string& path) {
   return access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-static bool OpenFile(PrinterSink* s) {
+// With noReaderIsOffLine, a FIFO that has no reader yet is left closed
+// (the caller reports it busy, as a printer that is off line) instead of
+// failing.
+static bool OpenFile(PrinterSink* s, bool noReaderIsOffLine = false) {
   // A FIFO or a device can lose its reader too.
   IgnoreIfDefault(SIGPIPE);
   IgnoreIfDefault(SIGXFSZ);
   // Non-blocking so that a printer device file (or a FIFO) that is busy
   // reports full like a pipe instead of stopping the program.
   s->fd = open(s->target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (s->fd < 0) Fail(s, OsReason(errno));
-  s->opened = s->fd >= 0;
-  return s->opened;
+  if (s->fd < 0 && !(noReaderIsOffLine && errno == ENXIO)) Fail(s, OsReason(errno));
+  s->opened = s->opened || s->fd >= 0;
+  return s->fd >= 0;
+}
+
+// A FIFO or a device file can be full, or have no reader, before its first
+// byte: only an open one can say. Opening it creates nothing.
+static bool IsSpecialFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 static bool OpenPipe(PrinterSink* s) {
@@ -203,6 +213,9 @@ PrinterSinkState QueryPrinterSink(int sink) {
   PrinterSink* s = SinkAt(sink);
   if (!s || Absent(s)) return PrinterSinkState::absent;
   if (s->failed) return PrinterSinkState::failed;
+  if (s->fd < 0 && !s->isPipe && IsSpecialFile(s->target)) {
+    if (!OpenFile(s, true)) return s->failed ? PrinterSinkState::failed : PrinterSinkState::full;
+  }
   if (s->fd < 0) return s->isPipe || FileLooksWritable(s->target) ? PrinterSinkState::ready : PrinterSinkState::failed;
   // A command that has ended takes nothing more, even while its pipe
   // still has room (the bytes would only fill the pipe).

@@ -389,4 +389,42 @@ TEST_F(PrinterTest, BusyWhileTheReaderLagsAndFailedWhenItLeaves) {
   EXPECT_EQ(pc::InPort(pc::kLpt1Base + 1), 0x60);
 }
 
+// A FIFO not opened yet may already be full (another writer filled it) or
+// have no reader: its status says so before the first byte, so a program
+// that strobes only when it reads ready loses none.
+TEST_F(PrinterTest, AFifoIsAskedBeforeItsFirstByte) {
+  fs::path fifo = dir / "printer.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Attach(0, fifo.string());
+  EXPECT_EQ(pc::InPort(pc::kLpt1Base + 1), 0x58) << "no reader yet: not ready, and no failure";
+
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  std::vector<char> block(4096, 'f');
+  size_t filled = 0;
+  for (ssize_t n; (n = write(filler, block.data(), block.size())) > 0;) filled += static_cast<size_t>(n);
+  close(filler);
+  EXPECT_EQ(pc::InPort(pc::kLpt1Base + 1), 0x58) << "full before the first byte";
+
+  // As a spooler prints: a byte strobed only when the status reads ready,
+  // the reader taking a little while it does not.
+  std::string received;
+  char chunk[4096];
+  for (char byte : std::string("ABC")) {
+    for (int i = 0; i < 1000 && pc::InPort(pc::kLpt1Base + 1) != 0xD8; ++i) {
+      ssize_t n = read(reader, chunk, sizeof chunk);
+      if (n > 0) received.append(chunk, static_cast<size_t>(n));
+    }
+    pc::OutPort(pc::kLpt1Base, static_cast<uint8_t>(byte));
+    pc::OutPort(pc::kLpt1Base + 2, 0xEC);
+    pc::OutPort(pc::kLpt1Base + 2, 0xED);
+  }
+  for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) received.append(chunk, static_cast<size_t>(n));
+  close(reader);
+  ASSERT_EQ(received.size(), filled + 3);
+  EXPECT_EQ(received.substr(filled), "ABC");
+}
+
 }  // namespace

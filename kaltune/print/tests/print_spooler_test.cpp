@@ -139,38 +139,46 @@ TEST_F(SpoolerTest, ResetDiscardsTheUnsentRest) {
 // A printer that is there but not ready keeps the text, and the status
 // stays printing, until it takes bytes: a FIFO whose reader takes nothing
 // yet, filled up.
+// Through the port's registers and through the DOS device alike: the
+// device, which would wait seconds for a busy printer, is not written
+// while it is busy, so a step never holds the background pass up.
 TEST_F(SpoolerTest, PrinterNotReadyKeepsTheText) {
-  std::string fifo = dir.path + "/printer.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-  std::vector<char> block(4096, 'f');
-  while (write(filler, block.data(), block.size()) > 0) {
-  }
-  setenv("LPT1", fifo.c_str(), 1);
-  pc::ResetPrinters();
-  ASSERT_EQ(pc::OpenPrinter(0).reason, pc::PrinterError::none);  // as F8 does
-  ResetSpooler(0x378);
-  SpoolText("kept");
-  for (int i = 0; i < 1000; ++i) SpoolerStep();
-  EXPECT_EQ(SpoolerUnsent(), 4u);
-  EXPECT_EQ(SpoolerStatus(), kSpoolerPrinting);
-  pc::PrinterState lost;
-  EXPECT_FALSE(SpoolerLostPrinter(&lost));
+  for (uint16_t port : {uint16_t{0x378}, uint16_t{0}}) {
+    SCOPED_TRACE(port);
+    std::string fifo = dir.path + "/printer" + std::to_string(port) + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    std::vector<char> block(4096, 'f');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    setenv("LPT1", fifo.c_str(), 1);
+    pc::ResetPrinters();
+    ASSERT_EQ(pc::OpenPrinter(0).reason, pc::PrinterError::none);  // as F8 does
+    ResetSpooler(port);
+    SpoolText("kept");
+    for (int i = 0; i < 1000; ++i) SpoolerStep();
+    EXPECT_EQ(SpoolerUnsent(), 4u);
+    EXPECT_EQ(SpoolerStatus(), kSpoolerPrinting);
+    pc::PrinterState lost;
+    EXPECT_FALSE(SpoolerLostPrinter(&lost));
+    EXPECT_EQ(pc::PrinterStateOf(0).reason, pc::PrinterError::none) << "busy is not gone";
 
-  std::vector<char> room(1 << 20);
-  std::string taken;
-  for (int i = 0; i < 1000 && SpoolerUnsent() > 0; ++i) {
+    std::vector<char> room(1 << 20);
+    std::string taken;
+    for (int i = 0; i < 1000 && SpoolerUnsent() > 0; ++i) {
+      ssize_t n = read(reader, room.data(), room.size());
+      if (n > 0) taken.append(room.data(), static_cast<size_t>(n));
+      SpoolerStep();
+    }
     ssize_t n = read(reader, room.data(), room.size());
     if (n > 0) taken.append(room.data(), static_cast<size_t>(n));
-    SpoolerStep();
+    ASSERT_GE(taken.size(), 4u);
+    EXPECT_EQ(taken.substr(taken.size() - 4), "kept");
+    close(filler);
+    close(reader);
   }
-  ssize_t n = read(reader, room.data(), room.size());
-  if (n > 0) taken.append(room.data(), static_cast<size_t>(n));
-  EXPECT_EQ(taken.substr(taken.size() - 4), "kept");
-  close(filler);
-  close(reader);
 }
 
 // A printer that is not there, or cannot be opened, or fails for good,
