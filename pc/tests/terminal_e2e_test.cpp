@@ -200,22 +200,31 @@ TEST_P(TerminalKeysTest, EveryKeyArrivesAsItsBiosWord) {
 
 TEST_P(TerminalKeysTest, LoneEscArrivesWithin100Ms) {
   Start(GetParam());
-  std::vector<uint64_t> latencies;
-  for (size_t known = 0; known < 5; ++known) {
+  // Each Esc is timed beside a plain key sent the same way, so what a
+  // loaded machine adds to both (send-keys, the key log's poll) drops out.
+  std::vector<uint64_t> escs, plains;
+  size_t known = 0;
+  for (int i = 0; i < 5; ++i) {
     uint64_t sent = NowMs();
     ASSERT_TRUE(pt::TmuxSendKeys(session_, {"Escape"}));
-    ASSERT_EQ(WaitForKey(known), "key 011B");
-    latencies.push_back(NowMs() - sent);
+    ASSERT_EQ(WaitForKey(known++), "key 011B");
+    escs.push_back(NowMs() - sent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    sent = NowMs();
+    ASSERT_TRUE(pt::TmuxSendText(session_, "a"));
+    ASSERT_EQ(WaitForKey(known++), "key 1E61");
+    plains.push_back(NowMs() - sent);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
-  std::sort(latencies.begin(), latencies.end());
-  std::cout << "lone Esc under " << GetParam() << ": median " << latencies[2] << " ms, worst "
-            << latencies.back() << " ms (send-keys to key log)\n";
-  RecordProperty("esc_worst_ms", static_cast<int>(latencies.back()));
-  // The median, not the worst: on a loaded machine one send-keys or one
+  std::sort(escs.begin(), escs.end());
+  std::sort(plains.begin(), plains.end());
+  std::cout << "lone Esc under " << GetParam() << ": median " << escs[2] << " ms, worst " << escs.back()
+            << " ms; a plain key: median " << plains[2] << " ms (send-keys to key log)\n";
+  RecordProperty("esc_worst_ms", static_cast<int>(escs.back()));
+  // The medians, not the worst: on a loaded machine one send-keys or one
   // poll of the key log can take long, while a wrong Esc delay (curses'
   // default is a second, tmux's half a second) delays every Esc.
-  EXPECT_LT(latencies[2], 100u);
+  EXPECT_LT(escs[2], plains[2] + 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, TerminalKeysTest, ::testing::Values("tmux-256color", "xterm-256color"),
