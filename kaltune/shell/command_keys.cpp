@@ -45,10 +45,13 @@ void Navigate(uint8_t key) {
 }
 
 // A command that works on the whole image: store, run, reload the channel.
+// The command may load every channel in turn (the report does), so the
+// editor's channel is taken before it runs.
 void StoreRunReload(void (*command)()) {
   if (command == nullptr || !StoreCurrentChannel()) return;
+  uint16_t current = imageState.currentChannel;
   command();
-  LoadChannel(imageState.currentChannel);
+  LoadChannel(current);
 }
 
 void SaveFile() {

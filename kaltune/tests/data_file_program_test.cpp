@@ -3,6 +3,7 @@
 // data file of L + 2 bytes; F3 with the picker takes the file chosen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -137,6 +138,34 @@ TEST_F(DataFileProgramTest, AnF3ThatLoadsNothingShowsChannelOne) {
     EXPECT_EQ(LabelShown(), "D8") << c.how;
   }
   Press("Alt-X");
+}
+
+// The report loads every channel of the image in turn; the editor stays
+// on the channel it shows, so that what is typed after F8 lands there and
+// not in the image's last channel.
+TEST_F(DataFileProgramTest, AReportLeavesTheEditorOnItsChannel) {
+  testing::WriteBytes(program_.tree.work + "RADIO7.DAT", testing::ReadBytes(Fixture()));
+  std::string printer = program_.tree.root + "/printer.out";
+  setenv("LPT2", printer.c_str(), 1);
+  program_.Run();
+  ASSERT_TRUE(program_.WaitForMainScreen());
+  Press("F3");
+  ASSERT_TRUE(ht::WaitForText("File name"));
+  Type("RADIO7.DAT");
+  Press("Enter");
+  ASSERT_TRUE(ht::WaitIdle());
+  for (const char* key : {"F7", "Down", "Enter"}) Press(key);
+  ASSERT_TRUE(ht::WaitIdle());
+  ASSERT_EQ(ChannelInTitle(), "  2");
+  Press("F8");
+  ASSERT_TRUE(ht::WaitIdle());
+  // The list opens on the editor's channel; Enter takes it back.
+  for (const char* key : {"F7", "Enter"}) Press(key);
+  ASSERT_TRUE(ht::WaitIdle());
+  EXPECT_EQ(ChannelInTitle(), "  2") << ht::ScreenDump();
+  EXPECT_EQ(LabelShown(), " D");
+  Press("Alt-X");
+  unsetenv("LPT2");
 }
 
 // Group 4, field 60 or 61 (slot 0 or 1): value column 24 of text row r is
