@@ -42,7 +42,21 @@ class DataFileProgramTest : public ::testing::Test {
     texts[87] = "No channel here";
     testing::WriteShortMessages(program_.tree.bin + "KALTUNE.MSG", texts);
   }
-  void TearDown() override { program_.End(); }
+  void TearDown() override {
+    program_.End();
+    unsetenv("LPT2");
+  }
+  // Starts the program and loads the data file of that name with F3.
+  void RunAndLoad(const std::string& name, const std::vector<uint8_t>& image) {
+    testing::WriteBytes(program_.tree.work + name, image);
+    program_.Run();
+    ASSERT_TRUE(program_.WaitForMainScreen());
+    Press("F3");
+    ASSERT_TRUE(ht::WaitForText("File name"));
+    Type(name);
+    Press("Enter");
+    ASSERT_TRUE(ht::WaitIdle());
+  }
   testing::ProgramTest program_;
 };
 
@@ -108,14 +122,7 @@ std::string LabelShown() { return ht::ScreenRow(23).substr(69, 2); }
 // An F3 that loads nothing still takes the editor back to channel 1: the
 // screen shows channel 1, so that what is typed next lands where it shows.
 TEST_F(DataFileProgramTest, AnF3ThatLoadsNothingShowsChannelOne) {
-  testing::WriteBytes(program_.tree.work + "RADIO7.DAT", testing::ReadBytes(Fixture()));
-  program_.Run();
-  ASSERT_TRUE(program_.WaitForMainScreen());
-  Press("F3");
-  ASSERT_TRUE(ht::WaitForText("File name"));
-  Type("RADIO7.DAT");
-  Press("Enter");
-  ASSERT_TRUE(ht::WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(RunAndLoad("RADIO7.DAT", testing::ReadBytes(Fixture())));
   EXPECT_EQ(LabelShown(), "D8") << "channel 1 of the file";
   struct Case {
     const char* how;
@@ -144,16 +151,9 @@ TEST_F(DataFileProgramTest, AnF3ThatLoadsNothingShowsChannelOne) {
 // on the channel it shows, so that what is typed after F8 lands there and
 // not in the image's last channel.
 TEST_F(DataFileProgramTest, AReportLeavesTheEditorOnItsChannel) {
-  testing::WriteBytes(program_.tree.work + "RADIO7.DAT", testing::ReadBytes(Fixture()));
   std::string printer = program_.tree.root + "/printer.out";
   setenv("LPT2", printer.c_str(), 1);
-  program_.Run();
-  ASSERT_TRUE(program_.WaitForMainScreen());
-  Press("F3");
-  ASSERT_TRUE(ht::WaitForText("File name"));
-  Type("RADIO7.DAT");
-  Press("Enter");
-  ASSERT_TRUE(ht::WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(RunAndLoad("RADIO7.DAT", testing::ReadBytes(Fixture())));
   for (const char* key : {"F7", "Down", "Enter"}) Press(key);
   ASSERT_TRUE(ht::WaitIdle());
   ASSERT_EQ(ChannelInTitle(), "  2");
@@ -165,7 +165,6 @@ TEST_F(DataFileProgramTest, AReportLeavesTheEditorOnItsChannel) {
   EXPECT_EQ(ChannelInTitle(), "  2") << ht::ScreenDump();
   EXPECT_EQ(LabelShown(), " D");
   Press("Alt-X");
-  unsetenv("LPT2");
 }
 
 // Group 4, field 60 or 61 (slot 0 or 1): value column 24 of text row r is
@@ -183,13 +182,7 @@ TEST_F(DataFileProgramTest, DataWithoutChannelsTakeNoChannelInputUntilF7AddsOne)
   uint16_t check = CheckWordOf(image.data(), 46, ImageLayout{});
   image[46] = static_cast<uint8_t>(check >> 8);
   image[47] = static_cast<uint8_t>(check & 0xFF);
-  testing::WriteBytes(program_.tree.work + "BLANK.DAT", image);
-  program_.Run();
-  ASSERT_TRUE(program_.WaitForMainScreen());
-  Press("F3");
-  ASSERT_TRUE(ht::WaitForText("File name"));
-  Type("BLANK.DAT");
-  Press("Enter");
+  ASSERT_NO_FATAL_FAILURE(RunAndLoad("BLANK.DAT", image));
   Press("PgUp");  // group 4, field 60
   ASSERT_TRUE(ht::WaitIdle());
   EXPECT_EQ(ht::ScreenRow(25).substr(0, 15), "No channel here") << ht::ScreenDump();
