@@ -107,16 +107,24 @@ TEST_F(EditorProgramTest, TheChannelListOpensOverTheEditorAndCopiesAChannel) {
   EXPECT_EQ(ht::ScreenRow(13).substr(43 + 2 + 30, 3), "  2");
 }
 
+// The program with the build's message file, so the screens are the user's.
+class EditorGoldenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_.Begin();
+    ASSERT_TRUE(testing::CopyBuiltMessages(program_.tree.bin + "KALTUNE.MSG"));
+    program_.Run();
+    ASSERT_TRUE(ht::WaitForText("V2.08"));
+    ASSERT_TRUE(ht::WaitIdle());
+  }
+  void TearDown() override { program_.End(); }
+  testing::ProgramTest program_;
+};
+
 // The keys of the terminal test, run headless with the build's message
 // file: video memory must be the very screen the terminal showed (the
 // same checked-in file; the clock cells masked in both).
-TEST(EditorGoldenTest, TheTerminalShowsWhatVideoMemoryHolds) {
-  testing::ProgramTest program;
-  program.Begin();
-  ASSERT_TRUE(testing::CopyBuiltMessages(program.tree.bin + "KALTUNE.MSG"));
-  program.Run();
-  ASSERT_TRUE(ht::WaitForText("V2.08"));
-  ASSERT_TRUE(ht::WaitIdle());
+TEST_F(EditorGoldenTest, TheTerminalShowsWhatVideoMemoryHolds) {
   for (const char* step : {"\"4711", "Enter", "Right", "Enter", "\"7", "Enter", "Enter", "\"90", "Enter", "PgDn",
                            "\"250", "Enter", "PgDn", "\"37", "Enter", "PgDn", "\"12", "Enter"}) {
     if (step[0] == '"') Type(step + 1);
@@ -126,17 +134,11 @@ TEST(EditorGoldenTest, TheTerminalShowsWhatVideoMemoryHolds) {
   std::string screen = testing::GoldenOfScreen(true);
   EXPECT_TRUE(testing::MatchesGolden("editor_terminal.screen", screen)) << screen;
   Press("Alt-X");
-  program.End();
 }
 
 // The list's help page says what Esc does: like Enter, it leaves the list
 // on the channel under the bar, which the editor already shows.
-TEST(EditorGoldenTest, EscInTheListDoesWhatItsHelpPageSays) {
-  testing::ProgramTest program;
-  program.Begin();
-  ASSERT_TRUE(testing::CopyBuiltMessages(program.tree.bin + "KALTUNE.MSG"));
-  program.Run();
-  ASSERT_TRUE(ht::WaitForText("V2.08"));
+TEST_F(EditorGoldenTest, EscInTheListDoesWhatItsHelpPageSays) {
   for (const char* key : {"F7", "Ins", "Down", "F1"}) Press(key);
   ASSERT_TRUE(ht::WaitIdle());
   EXPECT_TRUE(ht::ScreenContains("leave the list on that channel")) << ht::ScreenDump();
@@ -146,7 +148,6 @@ TEST(EditorGoldenTest, EscInTheListDoesWhatItsHelpPageSays) {
   EXPECT_FALSE(ht::ScreenContains("Renumber")) << "the list's help line is gone";
   EXPECT_EQ(ht::ScreenRow(13).substr(43 + 2 + 30, 3), "  2") << ht::ScreenDump();
   Press("Alt-X");
-  program.End();
 }
 
 // The cells the layout puts on a window's last text column and right
@@ -154,13 +155,7 @@ TEST(EditorGoldenTest, EscInTheListDoesWhatItsHelpPageSays) {
 // margin, and so does the unit beside a number being edited in groups 1
 // to 3 (and the entry's last cell in group 4). The shipped texts, so the
 // screens are the user's.
-TEST(EditorGoldenTest, CellsInTheMarginShowTheirWholeText) {
-  testing::ProgramTest program;
-  program.Begin();
-  ASSERT_TRUE(testing::CopyBuiltMessages(program.tree.bin + "KALTUNE.MSG"));
-  program.Run();
-  ASSERT_TRUE(ht::WaitForText("V2.08"));
-  ASSERT_TRUE(ht::WaitIdle());
+TEST_F(EditorGoldenTest, CellsInTheMarginShowTheirWholeText) {
   auto steps = [](std::initializer_list<const char*> keys) {
     for (const char* step : keys) {
       if (step[0] == '"') Type(step + 1);
@@ -190,7 +185,6 @@ TEST(EditorGoldenTest, CellsInTheMarginShowTheirWholeText) {
   ASSERT_TRUE(steps({"PgDn", "PgDn", "Up"}));
   EXPECT_TRUE(matches("edit_group3.screen"));
   Press("Alt-X");
-  program.End();
 }
 
 }  // namespace
