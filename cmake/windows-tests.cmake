@@ -4,6 +4,7 @@
 # file runs there once it is listed; the rest are Linux tests.
 set(PC_WINDOWS_TEST_SOURCES
     pc/host/win32/tests/console_keys_test.cpp
+    pc/host/win32/tests/wait_set_test.cpp
     kaltune/data/tests/band_rows_test.cpp
     kaltune/data/tests/channel_list_test.cpp
     kaltune/data/tests/coding_fields_test.cpp
