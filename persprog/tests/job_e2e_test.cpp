@@ -552,8 +552,15 @@ TEST_P(PacedJobE2e, PacedTransfersMeetTheirBars) {
   // Start again from an empty personality so the write sends everything.
   Keys({"Escape"});
   ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
-  Text("3");
+  // A step that only draws, timed the same way: what the terminal and
+  // this test's look at the screen add to a transfer's time in this run
+  // (tens of milliseconds on a loaded machine), not the transfer's.
+  // After a job the bar stands on "4.  Exit"; Enter, unlike a hot key,
+  // does not flash the row.
+  start = Clock::now();
+  Keys({"Up", "Enter"});
   ASSERT_TRUE(WaitFor("Select data source")) << Screen();
+  double observe = Seconds(start);
   Text("3");
   ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
   LeaveChannelEditorUnchanged("Paced");
@@ -577,9 +584,10 @@ TEST_P(PacedJobE2e, PacedTransfersMeetTheirBars) {
          read / readWire, 100 * readCpu / read);
   printf("replies held %u ms: write %.3f s for %.3f s wire + %.3f s programming + 4 s pauses (%.2f x), CPU %.1f %%\n",
          holdMs, write, writeWire, programming, write / writeBase, 100 * writeCpu / write);
+  printf("a step that only draws: %.3f s\n", observe);
   // The read's last 4 bytes wait for the timer; so does each ETX.
-  EXPECT_LE(read, 1.1 * readWire + hold);
-  EXPECT_LE(write, 1.2 * writeBase + 40 * hold);
+  EXPECT_LE(read, 1.1 * readWire + hold + observe);
+  EXPECT_LE(write, 1.2 * writeBase + 40 * hold + observe);
   EXPECT_LT(writeCpu / write, 0.05);
   Keys({"Down", "Enter"});
   ASSERT_TRUE(WaitFor(" Setup ")) << Screen();
