@@ -27,7 +27,7 @@ static struct {
 enum class HostOp { open, create, read, write };
 
 static int MapHostError(int error, HostOp op) {
-  switch (error) {
+  switch (host::PreciseFileError(error)) {
     case ENOENT: return op == HostOp::create ? kIoPathNotFound : kIoFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:

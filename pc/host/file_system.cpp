@@ -73,6 +73,8 @@ void KeepOwnerAndMode(int fd, const struct stat& old) {
   }
 }
 
+int PreciseFileError(int error) { return error; }
+
 int MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
 }  // namespace pc::host

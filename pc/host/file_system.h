@@ -60,6 +60,13 @@ int OpenToRead(const std::string& path);
 // allows, its owner.
 void KeepOwnerAndMode(int fd, const struct stat& old);
 
+// The errno of a failed file call made precise where the host's C library
+// folds several system errors into one: on Windows a write-protected disk,
+// a drive that is not ready and a full disk all arrive as EACCES or
+// EINVAL, and the system's own code (_doserrno) tells them apart. Call it
+// right after the failing call. Elsewhere the errno as it is.
+int PreciseFileError(int error);
+
 // mkdir with the host's default permissions; 0 or errno.
 int MakeDirectory(const std::string& path);
 

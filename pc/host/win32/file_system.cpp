@@ -74,6 +74,18 @@ int OpenToRead(const std::string& path) { return _wopen(WideText(path).c_str(), 
 // attribute is a mode, and a read-only file is never replaced.
 void KeepOwnerAndMode(int, const struct stat&) {}
 
+int PreciseFileError(int error) {
+  switch (_doserrno) {
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_UNIT: return ENODEV;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    default: return error;
+  }
+}
+
 int MakeDirectory(const std::string& path) { return _wmkdir(WideText(path).c_str()) == 0 ? 0 : errno; }
 
 }  // namespace pc::host
