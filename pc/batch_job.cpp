@@ -207,6 +207,7 @@ std::string JobFileErrorText(int error) {
     case ENOSPC: return "disk full";
     case EROFS: return "write-protected";
     case EFBIG: return "too large";
+    case ENXIO: return "no reader (a pipe nobody reads, or a device not there)";
     default: return strerror(error);
   }
 }

@@ -166,28 +166,54 @@ int MakeDirectoryIfMissing(const std::string& path) {
   return error;
 }
 
-int SaveFileAtomically(const std::string& path, const void* data, size_t size) {
-  std::string dir = DirectoryOf(path);
-  std::string tempPath;
-  int fd = -1;
-  if (int error = CreateTemporary(dir, path.substr(dir.size()), &tempPath, &fd)) return error;
+static int WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   size_t put = 0;
   while (put < size) {
     ssize_t n = write(fd, p + put, size - put);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : ENOSPC;
-      DiscardTemporary(fd, tempPath);
-      return error;
-    }
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     put += size_t(n);
   }
-  if (int error = SyncTemporary(fd)) {
+  return 0;
+}
+
+// A device or a pipe given as the file (/dev/stdout, a FIFO, a printer
+// port) takes the bytes where it is: a temporary renamed over it would put
+// a plain file in the device's place. A pipe nobody reads fails at once.
+static int WriteIntoDevice(const std::string& path, const void* data, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int error = WriteAll(fd, data, size);
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
+int SaveFileAtomically(const std::string& path, const void* data, size_t size) {
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return WriteIntoDevice(path, data, size);
+  // A link stays a link: the file it names is the one saved.
+  std::string target = path;
+  struct stat entry;
+  if (exists && lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      free(resolved);
+    }
+  }
+  std::string dir = DirectoryOf(target);
+  std::string tempPath;
+  int fd = -1;
+  if (int error = CreateTemporary(dir, target.substr(dir.size()), &tempPath, &fd)) return error;
+  int error = WriteAll(fd, data, size);
+  if (error == 0) error = SyncTemporary(fd);
+  if (error) {
     DiscardTemporary(fd, tempPath);
     return error;
   }
-  return ReplaceWithTemporary(fd, tempPath, path);
+  return ReplaceWithTemporary(fd, tempPath, target);
 }
 
 }  // namespace pc::host

@@ -1,7 +1,10 @@
 // The batch jobs' files: host paths used as spelled, the whole size told
 // for a file too large, what is not a file refused without waiting, and a
 // read-only file not replaced.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,32 @@ TEST_F(BatchJobFiles, SavedAsSpelledAndNothingReplacedThatMayNotBe) {
   EXPECT_EQ(pc::SaveJobFile("kept.chn", bytes.data(), bytes.size()), EACCES);
   EXPECT_EQ(pt::ReadFileBytes("kept.chn"), std::vector<uint8_t>{9});
   EXPECT_EQ(pc::JobFileErrorText(EISDIR), "is a directory");
+}
+
+// A save through a link or into a pipe or device (--export-csv to
+// /dev/stdout, a FIFO a script reads) must leave the name as it was: a
+// temporary renamed over it made a plain file of it (as root even of a
+// device node under /dev).
+TEST_F(BatchJobFiles, ALinkOrAPipeIsSavedThroughNotReplaced) {
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  ASSERT_TRUE(pt::WriteFileBytes("real.chn", {9}));
+  fs::create_symlink("real.chn", "link.chn");
+  EXPECT_EQ(pc::SaveJobFile("link.chn", bytes.data(), bytes.size()), 0);
+  EXPECT_TRUE(fs::is_symlink("link.chn"));
+  EXPECT_EQ(pt::ReadFileBytes("real.chn"), bytes);
+
+  ASSERT_EQ(mkfifo("plan.fifo", 0600), 0);
+  EXPECT_EQ(pc::SaveJobFile("plan.fifo", bytes.data(), bytes.size()), ENXIO) << "no reader: no wait";
+  int reader = open("plan.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(pc::SaveJobFile("plan.fifo", bytes.data(), bytes.size()), 0);
+  EXPECT_TRUE(fs::is_fifo("plan.fifo"));
+  pollfd ready = {reader, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 2000), 1);
+  uint8_t got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 3);
+  EXPECT_EQ(std::vector<uint8_t>(got, got + 3), bytes);
+  close(reader);
 }
 
 }  // namespace
