@@ -462,7 +462,12 @@ int ImportJob(const Request& request) {
   std::string csv;
   if (!ReadText(csvPath, &csv)) return kFailed;
   std::vector<uint8_t> existing;
-  bool fresh = pc::ReadJobFile(path, &existing, 0) == ENOENT;
+  int probe = pc::ReadJobFile(path, &existing, 0);  // any file there is too large for 0 bytes
+  if (probe != 0 && probe != ENOENT && probe != EFBIG) {
+    Say("cannot save " + path + ": " + pc::JobFileErrorText(probe));
+    return kFailed;
+  }
+  bool fresh = probe == ENOENT;
   if (fresh) {
     if (request.model.empty()) {
       Say(path + " does not exist: give --model NUMBER for the radio of a new channel file");

@@ -408,6 +408,8 @@ TEST_F(CommandLine, FilesAreTakenAsTypedAndTheirProblemsNamed) {
   ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/a.chn", ChannelFile(ProgrammedImage(), "plan")));
   ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/big.chn", Bytes(10 << 20, 0)));
   fs::create_directory(dir_ + "/folder");
+  const std::string plan = "Location,Frequency\n1,150.000000\n";
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/plan.csv", Bytes(plan.begin(), plan.end())));
   StartBox();
   struct Case {
     std::vector<std::string> args;
@@ -419,6 +421,7 @@ TEST_F(CommandLine, FilesAreTakenAsTypedAndTheirProblemsNamed) {
       {{"--export-csv", "a.chn", "folder"}, "cannot save folder: is a directory"},
       {{"--read", "folder", "--model", "8240SX"}, "cannot save folder: is a directory"},
       {{"--import-csv", "folder", "a.chn"}, "cannot read folder: is a directory"},
+      {{"--import-csv", "plan.csv", "folder", "--model", "8240SX"}, "cannot save folder: is a directory"},
   };
   for (const Case& c : cases) {
     JobRun run = Persprog(c.args, {"PERSPROG_BACKUP=off"});
