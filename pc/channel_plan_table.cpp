@@ -110,6 +110,18 @@ bool ReadPlanHeader(const CsvRow& header, const std::vector<PlanColumn>& require
   return true;
 }
 
+bool ReadPlanTable(std::string_view text, bool renumber, std::vector<CsvRow>* rows, PlanHeader* header,
+                   CsvProblem* problem) {
+  if (!ParseCsvTable(text, rows, problem)) return false;
+  if (rows->empty()) {
+    *problem = {1, "", "the file is empty: no header line"};
+    return false;
+  }
+  std::vector<PlanColumn> required = {kPlanFrequency};
+  if (!renumber) required.insert(required.begin(), kPlanLocation);
+  return ReadPlanHeader((*rows)[0], required, header, problem);
+}
+
 std::string PlanRow::Cell(PlanColumn column) const {
   int i = header->index[column];
   return i >= 0 && size_t(i) < row->cells.size() ? Trimmed(row->cells[i]) : "";

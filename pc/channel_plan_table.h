@@ -12,6 +12,7 @@
 //   inside, fields over several lines), CRLF, LF or CR line ends, a UTF-8
 //   byte-order mark before the header; blank lines are skipped; each row
 //   keeps the file line it starts on (the header is line 1);
+// - ReadPlanTable does both and asks for the columns every plan needs;
 // - ReadPlanHeader matches column names case-blind in any order; unknown
 //   columns are ignored, the first of two equal names counts, a missing
 //   column is told by PlanRow::Has and reads as "";
@@ -79,6 +80,12 @@ struct PlanHeader {
 // required column the header lacks.
 bool ReadPlanHeader(const CsvRow& header, const std::vector<PlanColumn>& required, PlanHeader* out,
                     CsvProblem* problem);
+
+// The rows of a plan and where their columns are: a header line is needed,
+// with a Frequency column and, unless the rows are numbered in file order
+// (renumber), a Location column. rows[0] is the header.
+bool ReadPlanTable(std::string_view text, bool renumber, std::vector<CsvRow>* rows, PlanHeader* header,
+                   CsvProblem* problem);
 
 // One row read through a header.
 struct PlanRow {

@@ -394,15 +394,8 @@ std::string ChannelPlanCsv() {
 
 bool ImportChannelPlanCsv(std::string_view csv, pc::CsvProblem* problem, bool renumber) {
   std::vector<pc::CsvRow> rows;
-  if (!pc::ParseCsvTable(csv, &rows, problem)) return false;
-  if (rows.empty()) {
-    *problem = {1, "", "the file has no header line"};
-    return false;
-  }
   pc::PlanHeader header;
-  std::vector<pc::PlanColumn> required = {pc::kPlanFrequency};
-  if (!renumber) required.insert(required.begin(), pc::kPlanLocation);
-  if (!pc::ReadPlanHeader(rows[0], required, &header, problem)) return false;
+  if (!pc::ReadPlanTable(csv, renumber, &rows, &header, problem)) return false;
   std::vector<PlanChannel> plan;
   std::vector<int> lineOf(kMaxChannels + 1, 0);
   for (size_t i = 1; i < rows.size(); ++i) {

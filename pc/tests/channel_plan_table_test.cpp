@@ -98,6 +98,36 @@ TEST(ChannelPlanTable, FindsColumnsByNameAndTellsMissingOnes) {
   EXPECT_EQ(problem.reason, "the header has no Skip column");
 }
 
+// Every plan needs a header with Frequency, and Location unless its rows
+// are numbered in file order.
+TEST(ChannelPlanTable, APlanTableNeedsItsHeaderAndColumns) {
+  struct Case {
+    const char* text;
+    bool renumber;
+    bool read;
+    const char* column;  // of the problem
+    const char* reason;
+  } cases[] = {
+      {"", false, false, "", "the file is empty: no header line"},
+      {"\r\n\r\n", true, false, "", "the file is empty: no header line"},
+      {"Frequency\n150.0\n", false, false, "Location", "the header has no Location column"},
+      {"Frequency\n150.0\n", true, true, "", ""},
+      {"Location,Name\n1,x\n", false, false, "Frequency", "the header has no Frequency column"},
+      {"Location,Frequency\n1,150.0\n", false, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<pc::CsvRow> rows;
+    pc::PlanHeader header;
+    pc::CsvProblem problem;
+    EXPECT_EQ(pc::ReadPlanTable(c.text, c.renumber, &rows, &header, &problem), c.read) << c.text;
+    EXPECT_EQ(problem.column, c.column) << c.text;
+    EXPECT_EQ(problem.reason, c.reason) << c.text;
+    if (c.read) {
+      EXPECT_EQ(rows.size(), 2u) << c.text;
+    }
+  }
+}
+
 TEST(ChannelPlanTable, NumbersAreDigitsWithAtMostOnePoint) {
   struct Case {
     const char* text;

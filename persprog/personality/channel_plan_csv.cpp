@@ -383,15 +383,8 @@ bool ImportChannelPlanCsv(std::string_view text, const PlanImportOptions& how, C
                           std::vector<CsvProblem>* warnings) {
   std::vector<CsvProblem> dropped;
   std::vector<pc::CsvRow> rows;
-  if (!pc::ParseCsvTable(text, &rows, problem)) return false;
-  if (rows.empty()) {
-    *problem = {1, "", "the file is empty: no header"};
-    return false;
-  }
   pc::PlanHeader header;
-  std::vector<pc::PlanColumn> required = {pc::kPlanFrequency};
-  if (!how.renumber) required.insert(required.begin(), pc::kPlanLocation);
-  if (!pc::ReadPlanHeader(rows[0], required, &header, problem)) return false;
+  if (!pc::ReadPlanTable(text, how.renumber, &rows, &header, problem)) return false;
   std::array<bool, kChannelCount + 1> named{};
   std::array<bool, kChannelCount + 1> scanned{};
   std::array<PlanChannel, kChannelCount + 1> plan{};
