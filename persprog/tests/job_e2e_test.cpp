@@ -474,6 +474,29 @@ TEST_F(JobE2e, FailedWriteCanBeRepeatedFromTheActionMenu) {
   EXPECT_NE(Bytes(after.begin() + 12, after.begin() + 18), Bytes(before.begin() + 12, before.begin() + 18));
 }
 
+// Exit at the action menu after a failed write ends the job through the
+// notice, which must give the setup menu back at the end of its pause
+// without a key (it used to wait for one for ever).
+TEST_F(JobE2e, ExitAfterAFailedWritePassesTheNoticeWithoutAKey) {
+  StartBox({"--silent-after-read"});
+  StartProgram(link_);
+  ToDataSourceMenu();
+  Text("1");
+  ASSERT_TRUE(WaitFor(kChannelPrompt)) << Screen();
+  ChangeChannel(2, "160.000", "160.500");
+  FinishEditing("Exit after a failed write");
+  WriteWithSerial("9");
+  ASSERT_TRUE(WaitFor(kLinkFailure, 10000)) << Screen();
+  Keys({"Enter"});
+  ASSERT_TRUE(WaitFor("Change data")) << Screen();
+  Text("E");
+  ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
+  Clock::time_point notice = Clock::now();
+  ASSERT_TRUE(WaitFor("4.  Exit", 12000)) << "still at the notice after 12 s\n" << Screen();
+  EXPECT_GT(Seconds(notice), 9.0);
+  EXPECT_NE(Screen().find(" Setup "), std::string::npos);
+}
+
 }  // namespace
 
 // Boxes and lines that lie: a write to them must end in the link failure
