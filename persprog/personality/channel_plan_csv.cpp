@@ -170,7 +170,11 @@ bool ReadFrequencies(const pc::PlanRow& r, PlanChannel* ch) {
   else if (duplex == "split") ch->txHz = offset;
   else if (duplex == "off") ch->txHz = 0;
   else return r.Fail(pc::kPlanDuplex, "\"" + duplex + "\" is not blank, +, -, split or off");
-  if (ch->txHz < 0) return r.Fail(pc::kPlanOffset, "the transmit frequency comes out below 0");
+  // A transmit frequency of 0 is how the image marks a receive-only
+  // channel: only Duplex off may ask for one.
+  if (ch->txHz <= 0 && duplex != "off")
+    return r.Fail(pc::kPlanOffset, "the transmit frequency comes out at " + MHzText(ch->txHz) +
+                                       " MHz (Duplex off makes a receive-only channel)");
   return CheckFrequency(r, pc::kPlanFrequency, ch->rxHz, "receive frequency") &&
          CheckFrequency(r, duplex == "+" || duplex == "-" || duplex == "split" ? pc::kPlanOffset : pc::kPlanFrequency, ch->txHz,
                         "transmit frequency");

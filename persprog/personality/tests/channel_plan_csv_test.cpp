@@ -84,6 +84,10 @@ TEST_F(ChannelPlanCsvTest, ABadValueRefusesTheWholeFileAndNamesRowColumnAndReaso
       {"2,,146.525000,,,DTCS-R,,,,,,,,,,,,,,,", "Tone", "not a tone mode"},
       {"2,,146.525000,,,Cross,,,,,,Tone->Tone->,,,,,,,,,", "CrossMode", "not a cross mode"},
       {"2,,146.525000,x,,,,,,,,,,,,,,,,,", "Duplex", "not blank, +, -, split or off"},
+      // A transmit frequency of 0 would make the channel receive-only.
+      {"2,,146.525000,split,0.000000,,,,,,,,,,,,,,,,", "Offset", "comes out at 0.000000 MHz (Duplex off"},
+      {"2,,146.525000,-,146.525000,,,,,,,,,,,,,,,,", "Offset", "comes out at 0.000000 MHz"},
+      {"2,,146.525000,-,150.000000,,,,,,,,,,,,,,,,", "Offset", "comes out at -3.475000 MHz"},
       {"17,,146.525000,,,,,,,,,,,,,,,,,,", "Location", "1 to 16"},
       {"1,,146.525000,,,,,,,,,,,,,,,,,,\n1,,146.550000,,,,,,,,,,,,,,,,,,", "Location", "named twice"},
       {"2,,abc,,,,,,,,,,,,,,,,,,", "Frequency", "not a frequency"},
