@@ -39,6 +39,10 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
+// The cross mode in Comment, "[cross Tone->DTCS]", for files without the
+// CrossMode column.
+constexpr const char* kCrossMarker = "[cross ";
+
 std::string MHzText(long hz) { return Format("%.6f", hz / 1000000.0); }
 std::string CtcssText(int code) { return Format("%.1f", ToneTable[code]); }
 std::string DcsText(int code) {
@@ -98,6 +102,11 @@ void ExportTones(const PlanChannel& ch, std::vector<std::string>& cells) {
   } else {
     cells[pc::kPlanTone] = "Cross";
     cells[pc::kPlanCrossMode] = std::string(part(txShown)) + "->" + part(rxShown);
+    // Tools that write the older columns drop CrossMode and read the row
+    // back as Tone->Tone; the marker keeps which side has which tone.
+    // The receive DCS code goes with it, as those tools drop RxDtcsCode too.
+    cells[pc::kPlanComment] += std::string(kCrossMarker) + cells[pc::kPlanCrossMode] +
+                               (rxShown == ToneKind::dcs ? " " + DcsText(ch.rxCode) : "") + "]";
   }
   // Codes the columns cannot carry (the external tone) travel in Comment.
   auto marker = [](const char* side, int code) {
@@ -193,8 +202,10 @@ bool ReadCtcss(const pc::PlanRow& r, pc::PlanColumn column, int* code) {
   return r.Fail(column, "\"" + text + "\" is not a CTCSS tone of this radio");
 }
 
-bool ReadDcs(const pc::PlanRow& r, pc::PlanColumn column, int* code) {
-  std::string text = r.Cell(column);
+// The code in column, or in given (the cross marker's) where the file has
+// no such column.
+bool ReadDcs(const pc::PlanRow& r, pc::PlanColumn column, int* code, const std::string* given = nullptr) {
+  std::string text = given && !r.Has(column) ? *given : r.Cell(column);
   bool octal = !text.empty() && text.size() <= 3 && text.find_first_not_of("01234567") == std::string::npos;
   if (octal) {
     int c = ToneCodeOf(atoi(text.c_str()));
@@ -213,10 +224,11 @@ bool ReadPolarity(const pc::PlanRow& r) {
 }
 
 // One side of a cross mode, already known to be "", "Tone" or "DTCS".
-bool ReadCrossSide(const pc::PlanRow& r, const std::string& side, pc::PlanColumn toneColumn, pc::PlanColumn dcsColumn, int* code) {
+bool ReadCrossSide(const pc::PlanRow& r, const std::string& side, pc::PlanColumn toneColumn, pc::PlanColumn dcsColumn,
+                   int* code, const std::string* markedDcs = nullptr) {
   if (side.empty()) return true;
   if (side == "Tone") return ReadCtcss(r, toneColumn, code);
-  return ReadPolarity(r) && ReadDcs(r, dcsColumn, code);
+  return ReadPolarity(r) && ReadDcs(r, dcsColumn, code, markedDcs);
 }
 
 // Comment markers "[RX ext]", "[TX code N]" for codes the columns lack.
@@ -261,6 +273,18 @@ bool ReadTones(const pc::PlanRow& r, PlanChannel* ch) {
     // Plans written before the CrossMode column existed mean the one cross
     // mode there was then; a column that is there must say which.
     std::string cross = r.Has(pc::kPlanCrossMode) ? r.Cell(pc::kPlanCrossMode) : pc::kPlanDefaultCrossMode;
+    std::string comment = r.Cell(pc::kPlanComment);
+    size_t marked = comment.find(kCrossMarker);
+    size_t end = marked == std::string::npos ? marked : comment.find(']', marked);
+    std::string markedDcs;
+    if (!r.Has(pc::kPlanCrossMode) && end != std::string::npos) {
+      cross = comment.substr(marked + strlen(kCrossMarker), end - marked - strlen(kCrossMarker));
+      size_t blank = cross.find(' ');
+      if (blank != std::string::npos) {
+        markedDcs = cross.substr(blank + 1);
+        cross.erase(blank);
+      }
+    }
     if (cross.empty())
       return r.Fail(pc::kPlanCrossMode, "empty, but a Cross row needs a cross mode (such as Tone->DTCS)");
     size_t arrow = cross.find("->");
@@ -270,7 +294,7 @@ bool ReadTones(const pc::PlanRow& r, PlanChannel* ch) {
     if (!side(tx) || !side(rx) || (tx.empty() && rx.empty()))
       return r.Fail(pc::kPlanCrossMode, "\"" + cross + "\" is not a cross mode of this radio");
     read = ReadCrossSide(r, tx, pc::kPlanRToneFreq, pc::kPlanDtcsCode, &ch->txCode) &&
-           ReadCrossSide(r, rx, pc::kPlanCToneFreq, pc::kPlanRxDtcsCode, &ch->rxCode);
+           ReadCrossSide(r, rx, pc::kPlanCToneFreq, pc::kPlanRxDtcsCode, &ch->rxCode, &markedDcs);
   } else {
     return r.Fail(pc::kPlanTone, "\"" + mode + "\" is not a tone mode of this radio (blank, Tone, TSQL, DTCS, Cross)");
   }
@@ -336,7 +360,7 @@ void WarnDropped(const pc::PlanRow& r, int c, std::vector<CsvProblem>* warnings)
   std::string comment = r.Cell(pc::kPlanComment);
   for (std::string marker : {"[RX ext]", "[TX ext]"})
     if (size_t at = comment.find(marker); at != std::string::npos) comment.erase(at, marker.size());
-  for (const char* side : {"[RX code ", "[TX code "}) {
+  for (const char* side : {"[RX code ", "[TX code ", kCrossMarker}) {
     size_t at = comment.find(side);
     size_t end = at == std::string::npos ? at : comment.find(']', at);
     if (end != std::string::npos) comment.erase(at, end - at + 1);

@@ -2,7 +2,7 @@
 """Writes the seed corpus of the channel-plan CSV target: byte 0 the radio
 (type = b % 5, spacing = b // 5 % 3; bit 6 a radio with a scan list, bit 7
 --renumber), then the CSV: a plan with every kind of channel, plans in the
-older 18 columns numbered from 0, and files an import must refuse."""
+older 18 columns numbered from 0 or with cross markers, and files an import must refuse."""
 import pathlib
 
 FOLDER = pathlib.Path(__file__).resolve().parent / 'corpus' / 'channel_plan_csv_fuzz'
@@ -35,9 +35,16 @@ old_plan = OLD_HEADER + ''.join([
     '2,Cross,147.000000,+,0.600000,Cross,123.0,131.8,023,NN,FM,6.25,P,,,,,\r\n',
     '3,DV,145.375000,,0.000000,,88.5,88.5,023,NN,DV,6.25,,,CQCQCQ,W1AW  B,W1AW  G,\r\n',
 ])
+# The older columns with the cross markers an export writes in Comment.
+old_marked = OLD_HEADER + ''.join([
+    '1,CH01,151.625000,,0.000000,Cross,67.0,88.5,023,NN,FM,6.25,,[cross Tone->DTCS 131],,,,\r\n',
+    '2,CH02,150.000000,split,160.000000,Cross,88.5,88.5,754,NN,FM,6.25,,[cross DTCS->],,,,\r\n',
+    '3,CH03,152.000000,,0.000000,Cross,88.5,88.5,023,NN,FM,6.25,,"[cross ->DTCS 13x] [RX ext]",,,,\r\n',
+])
 seeds = {
     'old-columns-renumbered-with-scan-list': bytes([VHF_SCAN_RENUMBER]) + old_plan.encode(),
     'old-columns-from-zero': bytes([VHF]) + old_plan.encode(),
+    'old-columns-cross-markers': bytes([VHF]) + old_marked.encode(),
     'vhf-plan': bytes([VHF]) + plan.encode(),
     'uhf-one-channel': bytes([2 + 5 * 2]) + (HEADER + row(1, '446.006250')).encode(),
     'header-only': bytes([VHF]) + HEADER.encode(),

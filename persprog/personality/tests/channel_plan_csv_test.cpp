@@ -275,6 +275,34 @@ TEST_F(ChannelPlanCsvTest, CrossModeIsTakenFromItsColumnWhenTheFileHasOne) {
   }
 }
 
+// Tools that write the older 18 columns keep Comment but drop CrossMode and
+// RxDtcsCode; the cross marker brings both back.
+TEST_F(ChannelPlanCsvTest, CrossModesComeBackThroughAFileWithoutTheirColumns) {
+  CsvProblem problem;
+  ASSERT_TRUE(ImportChannelPlanCsv(Fixture("chirp_21_columns.csv"), {}, &problem, nullptr)) << problem.reason;
+  std::string csv = ChannelPlanCsv();
+  EXPECT_NE(csv.find(",Tone->DTCS,FM,6.25,,,[cross Tone->DTCS 131],"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",DTCS->,FM,6.25,,,[cross DTCS->],"), std::string::npos) << csv;
+  RawImageBytes imported = RawImage;
+
+  SetUp();
+  const char* older =
+      "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,Mode,TStep,Skip,"
+      "Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\n"
+      "1,CH01,151.625000,,0.000000,Cross,67.0,88.5,023,NN,FM,6.25,,[cross Tone->DTCS 131],,,,\n"
+      "2,CH02,156.800000,,0.000000,,88.5,88.5,023,NN,FM,6.25,,,,,,\n"
+      "3,CH03,150.000000,split,160.000000,Cross,88.5,88.5,754,NN,FM,6.25,,[cross DTCS->],,,,\n";
+  std::vector<CsvProblem> warnings;
+  ASSERT_TRUE(ImportChannelPlanCsv(older, {}, &problem, &warnings)) << problem.reason;
+  EXPECT_EQ(Shown(1), "151.625000 131  |151.625000 67.0 ");
+  EXPECT_EQ(Shown(3), "150.000000 off  |160.000000 754  ");
+  for (const CsvProblem& w : warnings) ADD_FAILURE() << "row " << w.row << ", " << w.column << ": " << w.reason;
+  for (int c = 1; c <= 3; ++c) {
+    for (int i = 0; i < kChannelRecordSize; ++i)
+      EXPECT_EQ(RawImage[kChannelRecordSize * (c - 1) + i], imported[kChannelRecordSize * (c - 1) + i]) << c;
+  }
+}
+
 TEST_F(ChannelPlanCsvTest, RenumberFillsSixteenChannelsAndRefusesASeventeenth) {
   std::string csv = "Frequency\n";  // without --renumber a Location column is needed
   for (int i = 0; i < 16; ++i) csv += "150." + std::to_string(100 + i * 25) + "\n";
