@@ -190,6 +190,17 @@ class JobE2e : public ::testing::Test {
     Answer("Enter File Information", info);
     ASSERT_TRUE(WaitFor("Write to Eeprom")) << Screen();
   }
+  // The link failure notice, and no key: the setup menu is back at the end
+  // of its 10 s pause.
+  void NoticeEndsWithoutAKey() {
+    ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
+    Clock::time_point notice = Clock::now();
+    ASSERT_TRUE(WaitFor("4.  Exit", 12000)) << "still at the notice after 12 s\n" << Screen();
+    double paused = Seconds(notice);
+    EXPECT_GT(paused, 9.0);
+    printf("the notice gave the setup menu back after %.2f s\n", paused);
+    EXPECT_NE(Screen().find(" Setup "), std::string::npos);
+  }
   void WriteWithSerial(const std::string& serial) {
     Text("W");
     Answer("Enter Radio Serial No", serial);
@@ -318,14 +329,7 @@ TEST_F(JobE2e, SilentBoxIsReportedAndTheJobEndsAtTheSetupMenu) {
   printf("silent box reported after %.2f s, CPU %.1f %%\n", took, 100 * cpu / took);
   EXPECT_NE(Screen().find("Programmer is turned on"), std::string::npos);
   Keys({"Enter"});
-  ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
-  // No key: the notice pauses its 10 s and gives the setup menu back.
-  Clock::time_point notice = Clock::now();
-  ASSERT_TRUE(WaitFor("4.  Exit", 12000)) << "still at the notice after 12 s\n" << Screen();
-  double paused = Seconds(notice);
-  EXPECT_GT(paused, 9.0);
-  printf("the notice gave the setup menu back after %.2f s\n", paused);
-  EXPECT_NE(Screen().find(" Setup "), std::string::npos);
+  NoticeEndsWithoutAKey();
   EXPECT_FALSE(fs::exists(dir_ + "/BACKUP")) << "a failed read leaves no backup";
 }
 
@@ -490,11 +494,7 @@ TEST_F(JobE2e, ExitAfterAFailedWritePassesTheNoticeWithoutAKey) {
   Keys({"Enter"});
   ASSERT_TRUE(WaitFor("Change data")) << Screen();
   Text("E");
-  ASSERT_TRUE(WaitFor("Program Aborted Check module connected to COM1")) << Screen();
-  Clock::time_point notice = Clock::now();
-  ASSERT_TRUE(WaitFor("4.  Exit", 12000)) << "still at the notice after 12 s\n" << Screen();
-  EXPECT_GT(Seconds(notice), 9.0);
-  EXPECT_NE(Screen().find(" Setup "), std::string::npos);
+  NoticeEndsWithoutAKey();
 }
 
 }  // namespace
