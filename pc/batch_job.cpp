@@ -147,7 +147,7 @@ void JobProgressEnd() {
 int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes, uint64_t* size) {
   bytes->clear();
   if (size) *size = 0;
-  int fd = host::OpenFileNoWait(path, O_RDONLY);
+  int fd = path == kStandardStream ? dup(STDIN_FILENO) : host::OpenFileNoWait(path, O_RDONLY);
   if (fd < 0) return errno;
   struct stat st;
   if (fstat(fd, &st) == 0) {
@@ -185,6 +185,10 @@ int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t max
 }
 
 int SaveJobFile(const std::string& path, const void* data, size_t size) {
+  if (path == kStandardStream) {
+    fwrite(data, 1, size, stdout);
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : errno;
+  }
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return EISDIR;

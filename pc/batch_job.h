@@ -91,6 +91,9 @@ void JobProgressEnd();
 // nothing is read, and *size still tells the file's whole size, so the
 // user hears how large it is). A FIFO never blocks the open.
 int ReadJobFile(const std::string& path, std::vector<uint8_t>* bytes, size_t maxBytes, uint64_t* size = nullptr);
+// "-" is standard input to ReadJobFile and standard output to SaveJobFile,
+// as for any Linux tool.
+inline constexpr std::string_view kStandardStream = "-";
 // Saved atomically (a temporary renamed over the old file). A directory
 // gives EISDIR, a file the user may not write EACCES (a rename would
 // replace it regardless, which writing it in place would not), a folder

@@ -435,7 +435,8 @@ int ExportJob(const Request& request) {
   if (!WriteText(out, csv)) return kFailed;
   size_t lines = 0;
   for (char c : csv) lines += c == '\n';
-  if (!out.empty()) Say("exported " + std::to_string(lines - 1) + " programmed channels to " + out);
+  if (!out.empty() && out != pc::kStandardStream)
+    Say("exported " + std::to_string(lines - 1) + " programmed channels to " + out);
   return kSucceeded;
 }
 

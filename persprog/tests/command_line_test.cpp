@@ -74,7 +74,7 @@ class CommandLine : public ::testing::Test {
 
   // persprog with args in the test's directory, without a terminal.
   JobRun Persprog(std::vector<std::string> args, std::vector<std::string> env = {},
-                  std::string out = "") {
+                  std::string out = "", std::string in = "") {
     pt::ChildOptions options;
     options.command = {BinPath("persprog")};
     options.command.insert(options.command.end(), args.begin(), args.end());
@@ -82,6 +82,7 @@ class CommandLine : public ::testing::Test {
     options.environment = {"COM1=" + link_, "PERSPROG_BACKUP"};
     options.environment.insert(options.environment.end(), env.begin(), env.end());
     options.stdoutPath = out;  // else captured; a device such as /dev/full is never read
+    options.stdinPath = in;
     JobRun run;
     std::string error;
     EXPECT_TRUE(pt::RunChild(options, 60000, &run, &error)) << error;
@@ -578,6 +579,20 @@ TEST_F(CommandLine, CsvExportAndImportRoundTripThroughFiles) {
   ASSERT_EQ(out.status, 0) << out.err;
   EXPECT_NE(out.err.find("exported 16 programmed channels"), std::string::npos) << out.err;
   Bytes before = pt::ReadFileBytes(dir_ + "/a.chn");
+
+  // "-" is standard output and standard input, not a file of that name.
+  JobRun piped = Persprog({"--export-csv", "a.chn", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  Bytes plan = pt::ReadFileBytes(dir_ + "/plan.csv");
+  EXPECT_EQ(piped.out, std::string(plan.begin(), plan.end()));
+  EXPECT_FALSE(fs::exists(dir_ + "/-"));
+  JobRun fromStdin = Persprog({"--import-csv", "-", "piped.chn", "--model", "8240SX"}, {}, "", dir_ + "/plan.csv");
+  ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
+  Bytes imported = pt::ReadFileBytes(dir_ + "/piped.chn");
+  ASSERT_EQ(imported.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin() + persprog::kCfImage, before.begin() + persprog::kCfImage + 96,
+                         imported.begin() + persprog::kCfImage))
+      << "the channels as exported";
   JobRun in = Persprog({"--import-csv", "plan.csv", "a.chn"});
   ASSERT_EQ(in.status, 0) << in.err;
   EXPECT_EQ(pt::ReadFileBytes(dir_ + "/a.chn"), before);
