@@ -45,7 +45,7 @@ constexpr const char* kUsage =
     "       kaltune --export-csv FILE.DAT [OUT.csv]\n"
     "       kaltune --import-csv IN.csv FILE.DAT [--renumber]\n"
     "       kaltune [300] --port P                 the interactive program on port P\n"
-    "       kaltune --list-ports | --help | --version\n"
+    "       kaltune --list-ports [--port P] | --help | --version\n"
     "Edits a radio data image and reads and writes it through a programming\n"
     "device; P is COM1, COM2 or a serial device (COM1=DEVICE, COM2=DEVICE set\n"
     "the ports). 300, the first argument, is for devices that need the 300 mode\n"
@@ -98,9 +98,10 @@ int UsageError(const std::string& reason) { return pc::JobUsageError(kSyntax, re
 
 // 0 when the request is whole; else the usage error's status.
 int CheckRequest(const pc::JobRequest& request) {
-  bool radioJob = request.command == kRead || request.command == kWrite;
-  if (request.Has("--port") && !radioJob && request.command != kNone)
-    return pc::JobOptionMisplaced(kSyntax, "--port", "--read, --write and the interactive program");
+  // --list-ports with --port shows where the ports go for such a run.
+  bool portUse = request.command == kRead || request.command == kWrite || request.command == kListPorts;
+  if (request.Has("--port") && !portUse && request.command != kNone)
+    return pc::JobOptionMisplaced(kSyntax, "--port", "--read, --write, --list-ports and the interactive program");
   if (request.Has("--plain") && request.command != kReport) return pc::JobOptionMisplaced(kSyntax, "--plain", "--report");
   if (request.Has("--renumber") && request.command != kImportCsv)
     return pc::JobOptionMisplaced(kSyntax, "--renumber", "--import-csv");
@@ -435,6 +436,7 @@ int ImportJob(const std::string& csvPath, const std::string& path, bool renumber
 }
 
 int ListPortsJob() {
+  pc::ApplyPortArgument(cli.port);
   for (const std::string& line : pc::SerialPortListing()) printf("%s\n", line.c_str());
   return pc::kJobDone;
 }

@@ -302,9 +302,16 @@ TEST_F(KaltuneCommandLine, UsageErrorsEndWithTwo) {
   pt::ChildRun version = folder_.Kaltune({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(Has(version.out, "kaltune V2.08 (radioprog ")) << version.out;
+  // The listing says where COM1 and COM2 go, as the environment maps them
+  // or, for this run, --port.
   pt::ChildRun ports = folder_.Kaltune({"--list-ports"});
   EXPECT_EQ(ports.status, 0) << ports.err;
-  EXPECT_FALSE(ports.out.empty());
+  EXPECT_TRUE(Has(ports.out, "COM1 = " + folder_.Link(1) + " (not among the serial ports")) << ports.out;
+  std::string missing = folder_.dir + "/ttyUSB9";
+  pt::ChildRun moved = folder_.Kaltune({"--list-ports", "--port", missing});
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_TRUE(Has(moved.out, "COM1 = " + missing + " (not among the serial ports")) << moved.out;
+  EXPECT_TRUE(Has(moved.out, "COM2 = " + missing + " (not among the serial ports")) << moved.out;
 }
 
 TEST_F(KaltuneCommandLine, AProgressLineOnlyOnATerminal) {
