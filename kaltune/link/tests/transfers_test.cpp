@@ -239,10 +239,10 @@ TEST_F(IdentifyTest, APortThatCannotBeOpenedSaysWhy) {
     int osError;
     std::vector<std::string> shows;
   } cases[] = {
-      {R::notFound, ENOENT, {"There is no such device", "/dev/ttyUSB0"}},
+      {R::notFound, ENOENT, {"There is no such device", "--port", "/dev/ttyUSB0", "--list-ports"}},
       {R::noPermission, EACCES, {"You may not open it", "log in again", "dialout"}},
       {R::inUse, EBUSY, {"Another program holds it"}},
-      {R::notSerial, ENOTTY, {"It is not a serial device"}},
+      {R::notSerial, ENOTTY, {"It is not a serial device", "--port"}},
       {R::failed, EIO, {"could not be opened", "Input/output error."}},
   };
   for (const Case& c : cases) {
