@@ -135,7 +135,7 @@ std::string DataFileProblem(int result) {
 // Loads a data file as F3 does: the current channel stored and packed
 // first, the file, then the band and the frequencies decoded and channel 0
 // current. False after saying why.
-bool LoadForJob(const std::string& path) {
+bool LoadForJob(const std::string& path, bool* damagedFile = nullptr) {
   std::vector<uint8_t> bytes;
   if (int error = pc::ReadJobFile(path, &bytes, kLargestDataFile)) {
     Say("cannot read " + path + ": " + (error == EFBIG ? Message(125) : pc::JobFileErrorText(error)));
@@ -151,6 +151,7 @@ bool LoadForJob(const std::string& path) {
     return false;
   }
   if (damaged) Say(path + ": " + Message(126));
+  if (damagedFile) *damagedFile = damaged;
   BandAfterLoad();
   return true;
 }
@@ -249,7 +250,15 @@ int ReadJob(const std::string& path) {
 }
 
 int WriteJob(const std::string& path) {
-  if (!LoadForJob(path)) return pc::kJobFailed;
+  bool damaged = false;
+  if (!LoadForJob(path, &damaged)) return pc::kJobFailed;
+  // F3 shows the warning and leaves F5 to the user who read it; a script
+  // has nobody to read it, and the device's good data would be lost.
+  if (damaged) {
+    Say("write failed: nothing was written. To write the data all the same, load the file with F3 and save it "
+        "with F2, which gives it its check word.");
+    return pc::kJobFailed;
+  }
   if (StoreChannel(imageState.currentChannel) != StoreResult::ok) {
     Say("write failed: " + Message(112));
     return pc::kJobFailed;

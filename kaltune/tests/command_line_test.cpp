@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "kaltune/data/radio_image.h"
 #include "kaltune/tests/job_fixture.h"
 #include "pc/testing/tmux_session.h"
 
@@ -93,6 +94,25 @@ TEST_F(KaltuneCommandLine, ReadThenWriteLeavesTheMemoryF6AndF5Leave) {
   pt::ChildRun write = folder_.Kaltune({"--write", "radio.dat"});
   ASSERT_EQ(write.status, 0) << write.err;
   EXPECT_EQ(folder_.Read(folder_.Memory(1)), afterF5);
+}
+
+// A data file whose check word does not match is shown as F3 shows it,
+// with the warning, but a script does not write it over the device's data.
+TEST_F(KaltuneCommandLine, ADamagedFileIsShownButNotWritten) {
+  StartDevsim(1, image_.memory);
+  Bytes damaged = image_.dataFile;
+  damaged.back() ^= 0x5A;
+  ASSERT_TRUE(folder_.Write("damaged.dat", damaged));
+  pt::ChildRun show = folder_.Kaltune({"--show", "damaged.dat"});
+  EXPECT_EQ(show.status, 0) << show.err;
+  EXPECT_TRUE(Has(show.err, "check word does not match")) << show.err;
+  EXPECT_TRUE(Has(show.out, "Radio settings")) << show.out;
+  pt::ChildRun write = folder_.Kaltune({"--write", "damaged.dat"});
+  EXPECT_EQ(write.status, 1) << write.err;
+  EXPECT_TRUE(Has(write.err, "check word does not match")) << write.err;
+  EXPECT_TRUE(Has(write.err, "write failed: nothing was written")) << write.err;
+  folder_.StopDevsim(1);
+  EXPECT_EQ(folder_.Read(folder_.Memory(1)), image_.memory);
 }
 
 // --port COM2 takes the configuration's place for the run: F6 reads from
@@ -219,6 +239,9 @@ TEST_F(KaltuneCommandLine, ASilentOrRefusingDeviceEndsTheJobWithOneAndTheReason)
     big.insert(big.end(), image_.dataFile.begin() + 28 + 36, image_.dataFile.end() - 2);
   big[7] = 40;  // 40 channels: 28 + 36 + 560 + 2 bytes
   big.resize(28 + 36 + 560 + 2, 0);
+  uint16_t check = CheckWordOf(big.data(), 28 + 36 + 560, ImageLayout{28, 18, 14});  // a whole file, not a damaged one
+  big[28 + 36 + 560] = static_cast<uint8_t>(check >> 8);
+  big[28 + 36 + 560 + 1] = static_cast<uint8_t>(check);
   ASSERT_TRUE(folder_.Write("big.dat", big));
   ASSERT_TRUE(folder_.Write(folder_.Memory(1), image_.memory));
   ASSERT_TRUE(folder_.StartDevsim(1, {"--size", "512"}));
