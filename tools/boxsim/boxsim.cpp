@@ -101,6 +101,7 @@ bool ParseOptions(int argc, char** argv, BoxOptions* options) {
       return true;
     };
     std::string number;
+    long n = 0;
     if (arg == "--link") {
       if (!value(&options->linkPath)) return false;
     } else if (arg == "--device") {
@@ -110,25 +111,25 @@ bool ParseOptions(int argc, char** argv, BoxOptions* options) {
     } else if (arg == "--pace") {
       options->pace = true;
     } else if (arg == "--word-ms") {
-      if (!value(&number)) return false;
-      options->wordMs = static_cast<unsigned>(strtoul(number.c_str(), nullptr, 10));
+      if (!value(&number) || !ParseNumber(number, 0, 600000, &n)) return false;
+      options->wordMs = static_cast<unsigned>(n);
     } else if (arg == "--hold-ms") {
-      if (!value(&number)) return false;
-      options->holdMs = static_cast<unsigned>(strtoul(number.c_str(), nullptr, 10));
+      if (!value(&number) || !ParseNumber(number, 0, 10000, &n)) return false;
+      options->holdMs = static_cast<unsigned>(n);
     } else if (arg == "--silent") {
       options->silent = true;
     } else if (arg == "--wrong-ack") {
       options->wrongAck = true;
     } else if (arg == "--short-read") {
-      if (!value(&number)) return false;
-      options->shortRead = atoi(number.c_str());
+      if (!value(&number) || !ParseNumber(number, 0, static_cast<long>(kEepromBytes), &n)) return false;
+      options->shortRead = static_cast<int>(n);
     } else if (arg == "--echo") {
       options->echo = true;
     } else if (arg == "--flood") {
       options->flood = true;
     } else if (arg == "--trailing-etx") {
-      if (!value(&number)) return false;
-      options->trailingEtx = static_cast<unsigned>(strtoul(number.c_str(), nullptr, 10));
+      if (!value(&number) || !ParseNumber(number, 0, 100000, &n)) return false;
+      options->trailingEtx = static_cast<unsigned>(n);
     } else if (arg == "--silent-after-read") {
       options->silentAfterRead = true;
     } else {

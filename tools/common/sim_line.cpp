@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -211,24 +212,22 @@ static bool WriteHeld(const SimLine& line, const uint8_t* bytes, size_t count, u
 
 bool WriteLine(const SimLine& line, const uint8_t* bytes, size_t count, unsigned paceMicros) {
   if (line.holdMicros > 0) return WriteHeld(line, bytes, count, paceMicros);
-  size_t sent = 0;
+  if (paceMicros == 0) return WriteAll(line, bytes, count);
   uint64_t next = MonotonicMicros();
-  while (sent < count) {
-    if (paceMicros > 0) {
-      next += paceMicros;
-      uint64_t now = MonotonicMicros();
-      if (next > now) SleepMicros(next - now);
-    }
-    size_t chunk = paceMicros > 0 ? 1 : count - sent;
-    ssize_t n = write(line.fd, bytes + sent, chunk);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    struct pollfd pfd {line.fd, POLLOUT, 0};
-    poll(&pfd, 1, 10);
+  for (size_t sent = 0; sent < count; ++sent) {
+    next += paceMicros;
+    uint64_t now = MonotonicMicros();
+    if (next > now) SleepMicros(next - now);
+    if (!WriteAll(line, bytes + sent, 1)) return false;
   }
+  return true;
+}
+
+bool ParseNumber(const std::string& text, long low, long high, long* out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 12) return false;
+  long value = strtol(text.c_str(), nullptr, 10);
+  if (value < low || value > high) return false;
+  *out = value;
   return true;
 }
 

@@ -67,3 +67,7 @@ bool SaveFileAtomically(const std::string& path, const uint8_t* bytes, size_t co
 
 // Microseconds on a monotonic clock.
 uint64_t MonotonicMicros();
+
+// A decimal option value in low..high; false for anything else (empty,
+// not all digits, out of range), which the simulators refuse as usage.
+bool ParseNumber(const std::string& text, long low, long high, long* out);

@@ -140,14 +140,6 @@ bool ParseHex(const std::string& text, uint8_t* out, size_t count) {
   return true;
 }
 
-bool ParseNumber(const std::string& text, long low, long high, long* out) {
-  char* end = nullptr;
-  long value = strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || value < low || value > high) return false;
-  *out = value;
-  return true;
-}
-
 // "2.31A": major 2, minor 31, revision 1 (A); the letter is optional.
 bool ParseVersion(const std::string& text, DeviceOptions* o) {
   int major = 0, minor = 0, used = 0;

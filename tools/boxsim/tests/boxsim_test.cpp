@@ -175,6 +175,26 @@ TEST_F(BoxsimTest, LinkPathThatIsNoLinkIsLeftAlone) {
   EXPECT_NE(ReadTextFile(peer.dir + "/out.log").find("not a link"), std::string::npos);
 }
 
+// A number option that is not a number in its range is a usage error, as
+// devsim has it, not a box that serves with a hold of 4294967295 ms or
+// none at all.
+TEST_F(BoxsimTest, NumberOptionsOutOfRangeAreUsageErrors) {
+  const char* bin = getenv("BIN_DIR");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--hold-ms", "-1"},   {"--hold-ms", "abc"},     {"--hold-ms", ""},     {"--hold-ms", "99999999999"},
+      {"--word-ms", "1x"},   {"--short-read", "-1"},   {"--short-read", "129"}, {"--trailing-etx", "+5"},
+  };
+  for (const auto& c : cases) {
+    // Bounded: a box that took the value would serve until stopped.
+    std::string command = "timeout 5 " + std::string(bin ? bin : ".") + "/boxsim --link '" + peer.dir +
+                          "/COM1' " + c[0] + " '" + c[1] + "' > '" + peer.dir + "/out.log' 2>&1";
+    int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c[0] << " " << c[1];
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c[0] << " " << c[1];
+    EXPECT_NE(ReadTextFile(peer.dir + "/out.log").find("usage: boxsim"), std::string::npos) << c[0] << " " << c[1];
+  }
+}
+
 TEST_F(BoxsimTest, GarbageBeforeAFrameIsDroppedAfterALineGap) {
   Start({});
   PeerSend(peer, {9, 9, 9});
