@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,11 @@ int CheckRequest(const pc::JobRequest& request) {
   if (request.Has("--plain") && request.command != kReport) return pc::JobOptionMisplaced(kSyntax, "--plain", "--report");
   if (request.Has("--renumber") && request.command != kImportCsv)
     return pc::JobOptionMisplaced(kSyntax, "--renumber", "--import-csv");
+  // The output over its own data file would lose the data.
+  std::error_code ec;
+  if ((request.command == kReport || request.command == kExportCsv) && request.files.size() == 2 &&
+      std::filesystem::equivalent(request.files[0], request.files[1], ec))
+    return UsageError(request.files[1] + " is " + request.files[0] + " itself: the output would replace the data");
   if (request.Has("--port")) {
     std::string error;
     if (!pc::ParsePortArgument(request.Value("--port"), &cli.port, &error)) return UsageError(error);

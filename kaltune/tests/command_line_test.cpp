@@ -311,6 +311,17 @@ TEST_F(KaltuneCommandLine, UsageErrorsEndWithTwo) {
       {"--report"},
       {"--port", "COM1", "stray"},
   };
+  // The output named as the data file itself, also by another name.
+  ASSERT_TRUE(folder_.Write("a.dat", image_.dataFile));
+  fs::create_symlink("a.dat", folder_.dir + "/same.dat");
+  const std::vector<std::vector<std::string>> overTheData = {{"--report", "a.dat", "a.dat"},
+                                                            {"--export-csv", "a.dat", "./same.dat"}};
+  for (const auto& args : overTheData) {
+    pt::ChildRun run = folder_.Kaltune(args);
+    EXPECT_EQ(run.status, 2) << args[0] << run.err;
+    EXPECT_TRUE(Has(run.err, "itself: the output would replace the data")) << args[0] << run.err;
+  }
+  EXPECT_EQ(folder_.Read("a.dat"), image_.dataFile);
   for (const auto& args : cases) {
     pt::ChildRun run = folder_.Kaltune(args);
     std::string shown;
