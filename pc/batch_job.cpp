@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "pc/host/atomic_file.h"
 #include "pc/host/file_system.h"
@@ -199,6 +200,11 @@ int SaveJobFile(const std::string& path, const void* data, size_t size) {
   int error = host::SaveFileAtomically(path, data, size);
   // A save makes the file: a name that is not found is its folder.
   return error == ENOENT ? ENOTDIR : error;
+}
+
+bool SameJobFile(const std::string& in, const std::string& out) {
+  std::error_code ec;
+  return std::filesystem::equivalent(in, out, ec);
 }
 
 std::string JobFileErrorText(int error) {

@@ -99,6 +99,9 @@ inline constexpr std::string_view kStandardStream = "-";
 // replace it regardless, which writing it in place would not), a folder
 // that does not exist ENOTDIR ("path not found", not "file not found").
 int SaveJobFile(const std::string& path, const void* data, size_t size);
+// True when out names the file in names, also by another spelling or
+// through a link: a job's output there would replace its own input.
+bool SameJobFile(const std::string& in, const std::string& out);
 // "file not found", "is a directory", ... for the results above.
 std::string JobFileErrorText(int error);
 

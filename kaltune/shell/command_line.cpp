@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,9 +106,8 @@ int CheckRequest(const pc::JobRequest& request) {
   if (request.Has("--renumber") && request.command != kImportCsv)
     return pc::JobOptionMisplaced(kSyntax, "--renumber", "--import-csv");
   // The output over its own data file would lose the data.
-  std::error_code ec;
   if ((request.command == kReport || request.command == kExportCsv) && request.files.size() == 2 &&
-      std::filesystem::equivalent(request.files[0], request.files[1], ec))
+      pc::SameJobFile(request.files[0], request.files[1]))
     return UsageError(request.files[1] + " is " + request.files[0] + " itself: the output would replace the data");
   if (request.Has("--port")) {
     std::string error;

@@ -119,6 +119,10 @@ int ParseArguments(int argc, char** argv, Request* request) {
     std::string problem;
     if (!pc::ParsePortArgument(request->port, &request->portChoice, &problem)) return UsageError(problem);
   }
+  // The plan over its own channel file would lose the channels.
+  if (request->command == Command::exportCsv && request->files.size() == 2 &&
+      pc::SameJobFile(request->files[0], request->files[1]))
+    return UsageError(request->files[1] + " is " + request->files[0] + " itself: the output would replace the data");
   bool radioJob = request->command == Command::read || request->command == Command::write;
   bool portUse = radioJob || request->command == Command::listPorts || request->command == Command::none;
   if (request->portGiven && !portUse) return UsageError("--port belongs to --read, --write and --list-ports");

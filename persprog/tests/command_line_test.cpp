@@ -465,6 +465,18 @@ TEST_F(CommandLine, UsageErrorsEndWithTwo) {
     EXPECT_NE(run.err.find("usage: persprog"), std::string::npos) << shown << run.err;
     EXPECT_TRUE(run.out.empty()) << shown;
   }
+  // A plan exported over its own channel file, also by another name.
+  Bytes file = ChannelFile(ProgrammedImage(), "plan");
+  ASSERT_TRUE(pt::WriteFileBytes(dir_ + "/a.chn", file));
+  fs::create_symlink("a.chn", dir_ + "/same.chn");
+  for (const char* out : {"a.chn", "./same.chn"}) {
+    JobRun run = Persprog({"--export-csv", "a.chn", out});
+    EXPECT_EQ(run.status, 2) << out << run.err;
+    EXPECT_NE(run.err.find("itself: the output would replace the data"), std::string::npos) << out << run.err;
+  }
+  EXPECT_EQ(pt::ReadFileBytes(dir_ + "/a.chn"), file);
+  fs::remove(dir_ + "/a.chn");
+  fs::remove(dir_ + "/same.chn");
   // A read needs a model: TRV.INI's default names none.
   JobRun noModel = Persprog({"--read", "a.chn"});
   EXPECT_EQ(noModel.status, 2) << noModel.err;
