@@ -1,4 +1,5 @@
 #include "pc/host/atomic_file.h"
+#include "pc/host/temporary_name.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -20,8 +21,6 @@ namespace pc::host {
 // use) is left alone until it has not changed for this long.
 constexpr time_t kStaleTemporarySeconds = 60;
 constexpr int kTemporaryAttempts = 100;
-constexpr size_t kMaxTemporaryStem = 200;  // keeps ".stem.pid-n.tmp" under NAME_MAX
-constexpr std::string_view kTemporarySuffix = ".tmp";
 
 struct OpenTemporary {
   int fd;
@@ -51,7 +50,7 @@ static void SyncDirectory(const std::string& dir) {
 }
 
 int CreateTemporary(const std::string& dir, const std::string& leaf, std::string* path, int* fd) {
-  std::string prefix = dir + "." + leaf.substr(0, kMaxTemporaryStem) + "." + std::to_string(getpid()) + "-";
+  std::string prefix = TemporaryPrefix(dir, leaf, static_cast<long>(getpid()));
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     *path = prefix + std::to_string(++atomic.serial) + std::string(kTemporarySuffix);
     // O_EXCL: a temporary left by a killed save, or one of a save running
@@ -95,33 +94,6 @@ void DiscardUnfinishedTemporaries() {
     close(t.fd);
   }
   atomic.open.clear();
-}
-
-// ".LEAF.pid-n.tmp": the pid and n are digits, LEAF is not empty.
-static bool SplitTemporaryName(std::string_view name, std::string* leaf, long* pid) {
-  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return false;
-  std::string_view body = name.substr(1, name.size() - 1 - kTemporarySuffix.size());
-  size_t dot = body.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  std::string_view tail = body.substr(dot + 1);
-  size_t dash = tail.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    if (i != dash && (tail[i] < '0' || tail[i] > '9')) return false;
-  }
-  *leaf = body.substr(0, dot);
-  *pid = strtol(std::string(tail.substr(0, dash)).c_str(), nullptr, 10);
-  return *pid > 0;
-}
-
-bool TemporaryLeaf(std::string_view name, std::string* leaf) {
-  long pid = 0;
-  return SplitTemporaryName(name, leaf, &pid);
-}
-
-bool IsTemporaryOf(std::string_view name, const std::string& leaf) {
-  std::string found;
-  return TemporaryLeaf(name, &found) && found == leaf.substr(0, kMaxTemporaryStem);
 }
 
 static bool ProcessGone(long pid) { return kill(pid_t(pid), 0) != 0 && errno == ESRCH; }

@@ -4,6 +4,7 @@
 // POSIX. The rename is MoveFileExW with replace and write-through, so the
 // new name is on the disk when it returns.
 #include "pc/host/atomic_file.h"
+#include "pc/host/temporary_name.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -22,8 +23,6 @@ namespace pc::host {
 
 constexpr time_t kStaleTemporarySeconds = 60;
 constexpr int kTemporaryAttempts = 100;
-constexpr size_t kMaxTemporaryStem = 200;
-constexpr std::string_view kTemporarySuffix = ".tmp";
 
 struct OpenTemporary {
   int fd;
@@ -63,7 +62,7 @@ static int ErrnoOf(DWORD error) {
 }
 
 int CreateTemporary(const std::string& dir, const std::string& leaf, std::string* path, int* fd) {
-  std::string prefix = dir + "." + leaf.substr(0, kMaxTemporaryStem) + "." + std::to_string(GetCurrentProcessId()) + "-";
+  std::string prefix = TemporaryPrefix(dir, leaf, static_cast<long>(GetCurrentProcessId()));
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     *path = prefix + std::to_string(++atomic.serial) + std::string(kTemporarySuffix);
     HANDLE handle = CreateFileW(WideText(*path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
@@ -115,32 +114,6 @@ void DiscardUnfinishedTemporaries() {
     _close(t.fd);
   }
   atomic.open.clear();
-}
-
-static bool SplitTemporaryName(std::string_view name, std::string* leaf, long* pid) {
-  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return false;
-  std::string_view body = name.substr(1, name.size() - 1 - kTemporarySuffix.size());
-  size_t dot = body.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  std::string_view tail = body.substr(dot + 1);
-  size_t dash = tail.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    if (i != dash && (tail[i] < '0' || tail[i] > '9')) return false;
-  }
-  *leaf = body.substr(0, dot);
-  *pid = strtol(std::string(tail.substr(0, dash)).c_str(), nullptr, 10);
-  return *pid > 0;
-}
-
-bool TemporaryLeaf(std::string_view name, std::string* leaf) {
-  long pid = 0;
-  return SplitTemporaryName(name, leaf, &pid);
-}
-
-bool IsTemporaryOf(std::string_view name, const std::string& leaf) {
-  std::string found;
-  return TemporaryLeaf(name, &found) && found == leaf.substr(0, kMaxTemporaryStem);
 }
 
 static bool ProcessGone(long pid) {
