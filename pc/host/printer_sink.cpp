@@ -1,4 +1,5 @@
 #include "pc/host/printer_sink.h"
+#include "pc/host/printer_mapping.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -42,19 +43,15 @@ static struct {
   bool exitHandlerInstalled = false;
 } printerSinks;
 
-static const char* const kSinkVariables[kPrinterSinkCount] = {"LPT1", "LPT2", "LPT3"};
-
 static PrinterSink* SinkAt(int sink) {
   if (sink < 0 || sink >= kPrinterSinkCount) return nullptr;
   PrinterSink* s = &printerSinks.sinks[sink];
   if (!s->named) {
-    const char* value = getenv(kSinkVariables[sink]);
-    std::string text = value ? value : "";
-    s->isPipe = !text.empty() && text[0] == '|';
-    s->target = s->isPipe ? text.substr(1) : text;
-    // "|" alone names a printer that cannot work, not a missing one.
-    s->failed = s->isPipe && s->target.find_first_not_of(" \t") == std::string::npos;
-    s->failure = s->failed ? "no command is given after the |" : "";
+    PrinterMapping mapping = ReadPrinterMapping(sink);
+    s->isPipe = mapping.isPipe;
+    s->target = mapping.target;
+    s->failed = !mapping.failure.empty();
+    s->failure = mapping.failure;
     s->named = true;
   }
   return s;
