@@ -20,7 +20,7 @@ namespace pc {
 
 constexpr size_t kMinimumTaskStack = 256 * 1024;
 
-struct TaskContext;  // defined in tasks.cpp
+struct TaskContext;  // defined in each host's tasks.cpp
 
 // The context of the code running now (the program's main stack).
 TaskContext* MainTaskContext();
