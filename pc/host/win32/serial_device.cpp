@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "pc/host/serial_trace.h"
+#include "pc/host/win32/rate_read_back.h"
 #include "pc/host/win32/text.h"
 
 namespace pc::host {
@@ -28,6 +29,8 @@ constexpr uint32_t kRateTolerancePerMille = 20;
 
 static struct {
   uint32_t (*rateFilter)(uint32_t) = nullptr;
+  bool wineKnown = false;  // underWine has been looked up
+  bool underWine = false;
 } hostSerial;
 
 struct SerialOverlap {
@@ -287,9 +290,22 @@ SerialLineResult SetSerialLine(SerialDevice* device, const SerialLine& line, uin
   if (hostSerial.rateFilter) got = hostSerial.rateFilter(line.baud);
   if (actualBaud) *actualBaud = got;
   std::string note = got != line.baud ? " (driver set " + std::to_string(got) + ")" : "";
-  bool close = RateCloseEnough(line.baud, got);
-  TraceSerialEvent(*device, text + note + (close ? "" : ": more than 2 % off, refused"));
-  return close ? SerialLineResult::set : SerialLineResult::rateOff;
+  if (!hostSerial.wineKnown) {
+    hostSerial.underWine = RunningUnderWine();
+    hostSerial.wineKnown = true;
+  }
+  switch (JudgeRateReadBack(line.baud, got, hostSerial.underWine)) {
+    case RateReadBack::close:
+      TraceSerialEvent(*device, text + note);
+      return SerialLineResult::set;
+    case RateReadBack::unchecked:
+      TraceSerialEvent(*device, text + note + ": wine set the rate by divisor and reads back its stand-in, not checked");
+      return SerialLineResult::set;
+    case RateReadBack::off:
+      break;
+  }
+  TraceSerialEvent(*device, text + note + ": more than 2 % off, refused");
+  return SerialLineResult::rateOff;
 }
 
 void SetSerialBreak(SerialDevice* device, bool on) {
