@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -104,6 +105,36 @@ TEST(SerialDevice, OpenFailuresSayWhatAndWhy) {
   pc::host::CloseSerialDevice(&again);
   close(pty.master);
   fs::remove_all(dir);
+}
+
+// The break is held until the bytes sent during it have had time to leave
+// (one character more, so even an empty break lasts a character), and no
+// longer than that once the host's queue is empty.
+TEST(SerialDevice, ABreakLastsUntilItsBytesHaveHadTimeToGoOut) {
+  Pty pty;
+  ASSERT_TRUE(OpenPty(&pty));
+  pc::host::SerialDevice device;
+  std::string error;
+  int osError = 0;
+  ASSERT_EQ(pc::host::OpenSerialDevice(&device, pty.slave, "COM1", &error, &osError), SerialError::none) << error;
+  ASSERT_EQ(pc::host::SetSerialLine(&device, {1200, 8, 'O', 2}), pc::host::SerialLineResult::set);
+  ASSERT_EQ(device.charUs, 10000u);  // 12 bits at 1200 baud
+  for (size_t bytes : {0u, 4u}) {
+    SCOPED_TRACE(bytes);
+    auto start = std::chrono::steady_clock::now();
+    pc::host::SetSerialBreak(&device, true);
+    EXPECT_TRUE(device.breakOn);
+    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(pc::host::WriteSerial(&device, 0x55), pc::host::SerialWriteResult::sent);
+    EXPECT_EQ(ReadPeer(pty.master, bytes, 200).size(), bytes);  // the queue is empty again
+    pc::host::SetSerialBreak(&device, false);
+    EXPECT_FALSE(device.breakOn);
+    auto heldMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    long needMs = static_cast<long>(bytes > 0 ? bytes : 1) * 10 + 10;
+    EXPECT_GE(heldMs, needMs);
+    EXPECT_LT(heldMs, needMs + 400);  // not the half second a queue that never empties gets
+  }
+  pc::host::CloseSerialDevice(&device);
+  close(pty.master);
 }
 
 // Root is not bound by permission bits, so the open is tried in a child

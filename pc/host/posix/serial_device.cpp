@@ -22,20 +22,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include "pc/host/serial_line_break.h"
 #include "pc/host/serial_trace.h"
 
 namespace pc::host {
 
 static_assert(sizeof(termios2) <= sizeof(SerialDevice::savedTermios));
-
-// A break is held at most this much longer than its bytes need.
-constexpr uint64_t kBreakDrainLimitUs = 500000;
-
-static uint64_t MonotonicUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
 
 // A rate within this many per mille of the one asked still frames bytes
 // right: a frame of 11 or 12 bits shifts by half a bit at about 4 %, and
@@ -317,31 +309,9 @@ SerialLineResult SetSerialLine(SerialDevice* device, const SerialLine& line, uin
   return close ? SerialLineResult::set : SerialLineResult::rateOff;
 }
 
-void SetSerialBreak(SerialDevice* device, bool on) {
-  if (device->fd < 0 || device->breakOn == on) return;
-  if (on) {
-    ioctl(device->fd, TIOCSBRK);
-    device->breakOn = true;
-    device->breakStartUs = MonotonicUs();
-    device->bytesInBreak = 0;
-    TraceSerialEvent(*device, "break on");
-    return;
-  }
-  // The program ends a break once its bytes have left the UART; here they
-  // may still sit in the host's queue or FIFO, so hold the line until they
-  // have had time to go out, else the break is shorter than a character.
-  uint64_t needUs = static_cast<uint64_t>(device->bytesInBreak > 0 ? device->bytesInBreak : 1) * device->charUs +
-                    device->charUs;
-  for (;;) {
-    uint64_t elapsed = MonotonicUs() - device->breakStartUs;
-    if (elapsed >= needUs + kBreakDrainLimitUs) break;
-    if (elapsed >= needUs && SerialOutputDrained(device)) break;
-    SleepMs(1);
-  }
-  ioctl(device->fd, TIOCCBRK);
-  device->breakOn = false;
-  TraceSerialEvent(*device, "break off after " + std::to_string((MonotonicUs() - device->breakStartUs) / 1000) + " ms");
-}
+bool SerialDeviceUsable(const SerialDevice& device) { return device.fd >= 0; }
+
+void SetLineBreak(SerialDevice* device, bool on) { ioctl(device->fd, on ? TIOCSBRK : TIOCCBRK); }
 
 void SetSerialModemLines(SerialDevice* device, bool dtr, bool rts) {
   if (device->fd < 0) return;
@@ -420,15 +390,6 @@ void FinishSerialDeviceWait(SerialDevice* device, const WaitSet& set) {
   // it is gone, whatever a read would say.
   uint8_t ready = WaitReadiness(set, device->fd);
   if ((ready & kWaitGone) && !(ready & kWaitInput)) MarkHungUp(device, EIO);
-}
-
-bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms) {
-  WaitSet set;
-  for (int i = 0; i < count; ++i) AddSerialDeviceWait(&set, waits[i]);
-  if (set.count == 0) return false;
-  int ready = WaitOnSet(&set, static_cast<int>(ms));
-  for (int i = 0; i < count && ready > 0; ++i) FinishSerialDeviceWait(waits[i].device, set);
-  return ready > 0;
 }
 
 }  // namespace pc::host

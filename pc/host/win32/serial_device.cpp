@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "pc/host/serial_line_break.h"
 #include "pc/host/serial_trace.h"
 #include "pc/host/win32/rate_read_back.h"
 #include "pc/host/win32/text.h"
@@ -21,7 +22,6 @@ namespace pc::host {
 
 static_assert(sizeof(DCB) <= sizeof(SerialDevice::savedTermios));
 
-constexpr uint64_t kBreakDrainLimitUs = 500000;
 constexpr DWORD kReadChunk = 256;
 constexpr DWORD kDriverQueueBytes = 4096;
 // A rate within this many per mille of the one asked still frames bytes right.
@@ -44,11 +44,6 @@ struct SerialOverlap {
   bool writePending = false;
   uint8_t writeByte = 0;
 };
-
-static uint64_t MonotonicUs() {
-  auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
-}
 
 static void MarkHungUp(SerialDevice* device, DWORD error) {
   if (device->hungUp) return;
@@ -308,29 +303,11 @@ SerialLineResult SetSerialLine(SerialDevice* device, const SerialLine& line, uin
   return SerialLineResult::rateOff;
 }
 
-void SetSerialBreak(SerialDevice* device, bool on) {
-  if (device->fd < 0 || !device->overlap || device->breakOn == on) return;
-  HANDLE handle = device->overlap->handle;
-  if (on) {
-    SetCommBreak(handle);
-    device->breakOn = true;
-    device->breakStartUs = MonotonicUs();
-    device->bytesInBreak = 0;
-    TraceSerialEvent(*device, "break on");
-    return;
-  }
-  // Held until the bytes sent during the break have had time to go out.
-  uint64_t needUs = static_cast<uint64_t>(device->bytesInBreak > 0 ? device->bytesInBreak : 1) * device->charUs +
-                    device->charUs;
-  for (;;) {
-    uint64_t elapsed = MonotonicUs() - device->breakStartUs;
-    if (elapsed >= needUs + kBreakDrainLimitUs) break;
-    if (elapsed >= needUs && SerialOutputDrained(device)) break;
-    Sleep(1);
-  }
-  ClearCommBreak(handle);
-  device->breakOn = false;
-  TraceSerialEvent(*device, "break off after " + std::to_string((MonotonicUs() - device->breakStartUs) / 1000) + " ms");
+bool SerialDeviceUsable(const SerialDevice& device) { return device.fd >= 0 && device.overlap; }
+
+void SetLineBreak(SerialDevice* device, bool on) {
+  if (on) SetCommBreak(device->overlap->handle);
+  else ClearCommBreak(device->overlap->handle);
 }
 
 void SetSerialModemLines(SerialDevice* device, bool dtr, bool rts) {
@@ -408,14 +385,5 @@ void AddSerialDeviceWait(WaitSet* set, const SerialWait& wait) {
 
 // The reads and writes themselves find what the wait woke for.
 void FinishSerialDeviceWait(SerialDevice* device, const WaitSet&) { CollectRead(device); }
-
-bool WaitSerialDevices(const SerialWait* waits, int count, unsigned ms) {
-  WaitSet set;
-  for (int i = 0; i < count; ++i) AddSerialDeviceWait(&set, waits[i]);
-  if (set.count == 0) return false;
-  int ready = WaitOnSet(&set, static_cast<int>(ms));
-  for (int i = 0; i < count && ready > 0; ++i) FinishSerialDeviceWait(waits[i].device, set);
-  return ready > 0;
-}
 
 }  // namespace pc::host
