@@ -1,4 +1,5 @@
 #include "pc/host/atomic_file.h"
+#include "pc/host/open_temporaries.h"
 #include "pc/host/temporary_name.h"
 
 #include <fcntl.h>
@@ -9,33 +10,11 @@
 
 #include <stdio.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
 namespace pc::host {
-
-// A temporary whose writer may still be alive (its process number is in
-// use) is left alone until it has not changed for this long.
-constexpr time_t kStaleTemporarySeconds = 60;
-constexpr int kTemporaryAttempts = 100;
-
-struct OpenTemporary {
-  int fd;
-  std::string path;
-};
-
-static struct {
-  unsigned serial = 0;
-  std::vector<OpenTemporary> open;  // saves begun and not yet ended
-} atomic = {};
-
-static void Forget(int fd) {
-  auto it = std::find_if(atomic.open.begin(), atomic.open.end(), [fd](const OpenTemporary& t) { return t.fd == fd; });
-  if (it != atomic.open.end()) atomic.open.erase(it);
-}
 
 static std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -52,13 +31,13 @@ static void SyncDirectory(const std::string& dir) {
 int CreateTemporary(const std::string& dir, const std::string& leaf, std::string* path, int* fd) {
   std::string prefix = TemporaryPrefix(dir, leaf, static_cast<long>(getpid()));
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    *path = prefix + std::to_string(++atomic.serial) + std::string(kTemporarySuffix);
+    *path = NextTemporaryPath(prefix);
     // O_EXCL: a temporary left by a killed save, or one of a save running
     // in another process, is never reused.
     *fd = open(path->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (*fd >= 0) {
       flock(*fd, LOCK_EX | LOCK_NB);  // where locks are not supported, the age rule still holds
-      atomic.open.push_back(OpenTemporary{*fd, *path});
+      RememberTemporary(*fd, *path);
       return 0;
     }
     if (errno != EEXIST) return errno;
@@ -76,7 +55,7 @@ int ReplaceWithTemporary(int fd, const std::string& tempPath, const std::string&
     DiscardTemporary(fd, tempPath);
     return error;
   }
-  Forget(fd);
+  ForgetTemporary(fd);
   close(fd);
   SyncDirectory(DirectoryOf(target));
   return 0;
@@ -84,16 +63,15 @@ int ReplaceWithTemporary(int fd, const std::string& tempPath, const std::string&
 
 void DiscardTemporary(int fd, const std::string& tempPath) {
   unlink(tempPath.c_str());
-  Forget(fd);
+  ForgetTemporary(fd);
   if (fd >= 0) close(fd);
 }
 
 void DiscardUnfinishedTemporaries() {
-  for (const OpenTemporary& t : atomic.open) {
+  for (const OpenTemporary& t : TakeOpenTemporaries()) {
     unlink(t.path.c_str());
     close(t.fd);
   }
-  atomic.open.clear();
 }
 
 static bool ProcessGone(long pid) { return kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
@@ -124,7 +102,7 @@ int PublishTemporaryAsNew(int fd, const std::string& tempPath, const std::string
     if (link(tempPath.c_str(), target.c_str()) != 0) return errno;
     unlink(tempPath.c_str());
   }
-  Forget(fd);
+  ForgetTemporary(fd);
   close(fd);
   SyncDirectory(DirectoryOf(target));
   return 0;

@@ -4,6 +4,7 @@
 // POSIX. The rename is MoveFileExW with replace and write-through, so the
 // new name is on the disk when it returns.
 #include "pc/host/atomic_file.h"
+#include "pc/host/open_temporaries.h"
 #include "pc/host/temporary_name.h"
 
 #include <windows.h>
@@ -15,29 +16,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
 #include "pc/host/win32/text.h"
 
 namespace pc::host {
-
-constexpr time_t kStaleTemporarySeconds = 60;
-constexpr int kTemporaryAttempts = 100;
-
-struct OpenTemporary {
-  int fd;
-  std::string path;
-};
-
-static struct {
-  unsigned serial = 0;
-  std::vector<OpenTemporary> open;  // saves begun and not yet ended
-} atomic = {};
-
-static void Forget(int fd) {
-  auto it = std::find_if(atomic.open.begin(), atomic.open.end(), [fd](const OpenTemporary& t) { return t.fd == fd; });
-  if (it != atomic.open.end()) atomic.open.erase(it);
-}
 
 // The Windows errors a save meets, as the errno values the callers map.
 static int ErrnoOf(DWORD error) {
@@ -64,7 +46,7 @@ static int ErrnoOf(DWORD error) {
 int CreateTemporary(const std::string& dir, const std::string& leaf, std::string* path, int* fd) {
   std::string prefix = TemporaryPrefix(dir, leaf, static_cast<long>(GetCurrentProcessId()));
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    *path = prefix + std::to_string(++atomic.serial) + std::string(kTemporarySuffix);
+    *path = NextTemporaryPath(prefix);
     HANDLE handle = CreateFileW(WideText(*path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -78,7 +60,7 @@ int CreateTemporary(const std::string& dir, const std::string& leaf, std::string
       DeleteFileW(WideText(*path).c_str());
       return EMFILE;
     }
-    atomic.open.push_back(OpenTemporary{*fd, *path});
+    RememberTemporary(*fd, *path);
     return 0;
   }
   return EEXIST;
@@ -89,7 +71,7 @@ int SyncTemporary(int fd) { return _commit(fd) == 0 ? 0 : errno; }
 static int MoveTemporary(int fd, const std::string& tempPath, const std::string& target, DWORD flags) {
   if (!MoveFileExW(WideText(tempPath).c_str(), WideText(target).c_str(), flags | MOVEFILE_WRITE_THROUGH))
     return ErrnoOf(GetLastError());
-  Forget(fd);
+  ForgetTemporary(fd);
   _close(fd);
   return 0;
 }
@@ -104,16 +86,15 @@ int ReplaceWithTemporary(int fd, const std::string& tempPath, const std::string&
 
 void DiscardTemporary(int fd, const std::string& tempPath) {
   DeleteFileW(WideText(tempPath).c_str());  // gone when the last handle closes
-  Forget(fd);
+  ForgetTemporary(fd);
   if (fd >= 0) _close(fd);
 }
 
 void DiscardUnfinishedTemporaries() {
-  for (const OpenTemporary& t : atomic.open) {
+  for (const OpenTemporary& t : TakeOpenTemporaries()) {
     DeleteFileW(WideText(t.path).c_str());
     _close(t.fd);
   }
-  atomic.open.clear();
 }
 
 static bool ProcessGone(long pid) {
