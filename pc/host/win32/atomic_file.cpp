@@ -134,7 +134,10 @@ int PublishTemporaryAsNew(int fd, const std::string& tempPath, const std::string
 }
 
 int SaveFileAtomically(const std::string& path, const void* data, size_t size) {
-  size_t slash = path.rfind('/');
+  // The temporary goes beside the file: the name ends after the last
+  // separator, either one, or after a drive ("C:NAME").
+  size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos && path.size() >= 2 && path[1] == ':') slash = 1;
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string tempPath;
