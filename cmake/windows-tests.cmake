@@ -43,10 +43,12 @@ set(PC_WINDOWS_TEST_SOURCES
     kaltune/tests/program_fixture.cpp
     kaltune/tests/screen_golden.cpp
     kaltune/tests/setup_window_test.cpp
+    pc/tests/atomic_file_test.cpp
     pc/tests/bios_keyboard_test.cpp
     pc/tests/channel_plan_table_test.cpp
     pc/tests/clock_test.cpp
     pc/tests/crt_test.cpp
+    pc/tests/dos_files_test.cpp
     pc/tests/headless_harness_test.cpp
     pc/tests/machine_test.cpp
     pc/tests/pic8259_test.cpp

@@ -4,17 +4,22 @@
 #include "pc/dos_files.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/file.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -72,6 +77,9 @@ int CountTemporaries(const std::string& dir = ".") {
   return count;
 }
 
+// The cases that need a child process, a FIFO, a socket, a mount, a
+// resource limit or POSIX permissions are Linux's own (#ifndef _WIN32).
+#ifndef _WIN32
 // Runs body in a forked child; the child's result codes come back through
 // shared memory. Returns the child's exit code, or -signal when killed.
 constexpr int kMaxChildCodes = 8;
@@ -89,25 +97,26 @@ int RunChild(Body body, int* codes) {
   munmap(shared, sizeof(int) * kMaxChildCodes);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
+#endif
 
 // Each test runs in a fresh directory of its own, made the current one.
 class DosFileFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldDir_ = cwd;
-    char name[] = "/tmp/dosfile-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-    chmod(dir_.c_str(), 0755);  // a child without privileges must get in
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    oldDir_ = fs::current_path().string();
+    std::string name = (fs::temp_directory_path() / "dosfile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    chmod(name.c_str(), 0755);  // a child without privileges must get in
+    ASSERT_EQ(chdir(name.c_str()), 0);
+    dir_ = fs::current_path().generic_string();  // as the programs see it: '/' between names
     pc::IOResult();
   }
   void TearDown() override {
     pc::IOResult();
     ASSERT_EQ(chdir(oldDir_.c_str()), 0);
+#ifndef _WIN32
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
+#endif
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -115,6 +124,7 @@ class DosFileFixture : public ::testing::Test {
   void Clear() {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
   }
+#ifndef _WIN32
   // A small tmpfs at path; false when this host does not allow mounting.
   bool MountTmpfs(const std::string& path, const char* options) {
     fs::create_directories(path);
@@ -127,6 +137,7 @@ class DosFileFixture : public ::testing::Test {
     std::string absolute = dir_ + "/" + path;
     return mount(nullptr, absolute.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
+#endif
 
   std::string oldDir_, dir_;
   std::vector<std::string> mounts_;
@@ -218,6 +229,7 @@ TEST_F(DosFileNames, FailuresGiveTheirResultCodes) {
   EXPECT_EQ(FilesBelow(), std::set<std::string>{"file.txt"});
 }
 
+#ifndef _WIN32
 // A FIFO, a socket or a device is no DOS file: opening or replacing one is
 // refused with 5 and never waits (each case runs in a child that an alarm
 // ends, so a read blocked for good fails the case instead of hanging), and
@@ -281,6 +293,7 @@ TEST_F(DosFileNames, FilesThatAreNotFilesAreRefusedWithoutBlocking) {
   EXPECT_TRUE(fs::is_socket("SOCK.INI"));
   EXPECT_EQ(CountTemporaries(), 0);
 }
+#endif
 
 TEST_F(DosFileNames, SavingOverALinkUpdatesTheFileItNames) {
   PutFile("real/target.dat", Bytes("old"));
@@ -531,8 +544,8 @@ TEST_F(DosFileSearch, ReportsAttributesSizeAndPackedTime) {
   t.tm_min = 5;
   t.tm_sec = 7;
   t.tm_isdst = -1;
-  struct timeval times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
-  ASSERT_EQ(utimes("RO.DAT", times), 0);
+  utimbuf times{mktime(&t), mktime(&t)};
+  ASSERT_EQ(utime("RO.DAT", &times), 0);
 
   pc::SearchRec rec;
   ASSERT_EQ(pc::FindFirst("ro.dat", 0, &rec), pc::kIoOk);
@@ -558,12 +571,24 @@ TEST_F(DosFilePaths, ExpandGivesAbsoluteHostPaths) {
     std::string expanded;  // '@' stands for the test directory
   } cases[] = {
       {"x.dat", "@/x.dat"},
+#ifdef _WIN32
+      // The file system is case-blind itself: the spelling given stays.
+      {"sub\\..\\SUB\\.\\y.dat", "@/SUB/y.dat"},
+      {"SUB\\", "@/SUB/"},
+#else
       {"sub\\..\\SUB\\.\\y.dat", "@/Sub/y.dat"},
       {"SUB\\", "@/Sub/"},
+#endif
       {"", "@"},
       {"/a//b/../c/", "/a/c/"},
       {"/../..", "/"},
-      {"C:\\", "/"},
+#ifdef _WIN32
+      {"C:\\", "C:/"},  // the drive stays a drive
+      {"d:\\X\\..\\y.dat", "d:/y.dat"},
+      {"\\a\\b", "/a/b"},  // the root of the current drive
+#else
+      {"C:\\", "/"},  // no drives: the letter goes
+#endif
   };
   for (const Case& c : cases) {
     std::string expected = c.expanded;
@@ -575,8 +600,14 @@ TEST_F(DosFilePaths, ExpandGivesAbsoluteHostPaths) {
 TEST_F(DosFilePaths, ProgramDirectoryHoldsTheRunningProgram) {
   std::string dir = pc::ProgramDirectory();
   ASSERT_TRUE(dir.ends_with('/'));
+#ifdef _WIN32
+  EXPECT_TRUE(fs::exists(dir + "pc_tests.exe")) << dir;
+#else
   EXPECT_TRUE(fs::equivalent(dir + program_invocation_short_name, "/proc/self/exe")) << dir;
+#endif
 }
+
+#ifndef _WIN32  // Windows does not remove a directory a process stands in
 
 TEST_F(DosFilePaths, VanishedCurrentDirectoryIsAMissingDisk) {
   fs::create_directories("stick");
@@ -589,11 +620,13 @@ TEST_F(DosFilePaths, VanishedCurrentDirectoryIsAMissingDisk) {
   std::vector<uint8_t> bytes;
   EXPECT_EQ(pc::ReadWholeFile("X.CHN", &bytes, 10), pc::kIoDriveNotReady);
 }
+#endif
 
 // ---------------------------------------------------------------------------
 
 constexpr size_t kOldSize = 8 * 1024;
 
+#ifndef _WIN32
 TEST_F(DosFileSave, KillInTheMiddleLeavesTheOldFileAndOneStrayTemporary) {
   const std::vector<uint8_t> old = Pattern(kOldSize, 11);
   PutFile("DATA.DAT", old);
@@ -698,6 +731,7 @@ TEST_F(DosFileSave, StaleTemporariesOfTheNamedFilesGoAtStart) {
   EXPECT_EQ(GetFile("TARGET"), Bytes("linked"));
   for (int fd : locks) close(fd);
 }
+#endif
 
 // A save still open when the machine stops (a signal ended the program)
 // leaves the old file and no temporary; so does every failed save.
@@ -719,6 +753,7 @@ TEST_F(DosFileSave, ASaveCutShortLeavesNoTemporary) {
   EXPECT_EQ(GetFile("TRV.INI"), Bytes("old"));
 }
 
+#ifndef _WIN32
 // Kills at spread-out moments of whole saves: each one must leave exactly
 // the old bytes or exactly the new ones.
 TEST_F(DosFileSave, KillAtAnyMomentLeavesOldOrNewNeverAMix) {
@@ -860,6 +895,7 @@ TEST_F(DosFileSave, DirectoryWeMayNotWriteIntoIsWriteProtected) {
   EXPECT_EQ(GetFile("locked/DATA.DAT"), old);
   EXPECT_EQ(FilesBelow("locked"), std::set<std::string>{"DATA.DAT"});
 }
+#endif
 
 TEST_F(DosFileSave, ReadOnlyTargetIsAccessDenied) {
   const std::vector<uint8_t> old = Pattern(kOldSize, 14);
@@ -895,6 +931,7 @@ TEST_F(DosFileSave, ReadOnlyTargetIsAccessDenied) {
   EXPECT_EQ(FilesBelow(), std::set<std::string>{"data.dat"});
 }
 
+#ifndef _WIN32
 TEST_F(DosFileSave, ReplacedFileKeepsItsPermissions) {
   PutFile("DATA.DAT", Bytes("old"));
   chmod("DATA.DAT", 0640);
@@ -903,5 +940,55 @@ TEST_F(DosFileSave, ReplacedFileKeepsItsPermissions) {
   ASSERT_EQ(stat("DATA.DAT", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif
+
+#ifdef _WIN32
+// A name may carry its drive, in either case, and '\\' or '/' between its
+// parts. (One that starts at the root without a drive is the current
+// drive's on Windows, but the Linux machine's under wine: not tried here.)
+TEST_F(DosFileNames, DriveLettersAndBackslashesReachTheFile) {
+  PutFile("sub/x.chn", Bytes("old"));
+  std::string backslashed = dir_;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  ASSERT_EQ(backslashed.substr(1, 2), ":\\") << dir_;
+  std::string lowerDrive = backslashed;
+  lowerDrive[0] = static_cast<char>(tolower(lowerDrive[0]));
+  for (const std::string& name : {backslashed + "\\SUB\\X.CHN", lowerDrive + "\\sub\\x.chn",
+                                  dir_ + "/SUB/X.CHN"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(pc::SaveWholeFile(name, Bytes(name)), pc::kIoOk);
+    EXPECT_EQ(GetFile("sub/x.chn"), Bytes(name));
+    std::vector<uint8_t> back;
+    EXPECT_EQ(pc::ReadWholeFile(name, &back, 1000), pc::kIoOk);
+    EXPECT_EQ(back, Bytes(name));
+    EXPECT_EQ(FilesBelow(), std::set<std::string>{"sub/x.chn"});
+  }
+}
+
+// Another program that has the file open without letting it be deleted
+// (an editor, a copy in progress) keeps it from being replaced: the save
+// is access denied, the old file stays whole and no temporary is left.
+TEST_F(DosFileSave, AFileOpenElsewhereIsNotReplacedUnderIt) {
+  const std::vector<uint8_t> old = Pattern(kOldSize, 15);
+  PutFile("DATA.DAT", old);
+  HANDLE other = CreateFileW(L"DATA.DAT", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(pc::SaveWholeFile("data.dat", Pattern(100, 1)), pc::kIoAccessDenied);
+  pc::DosFile file;
+  pc::Assign(file, "DATA.DAT");
+  pc::Rewrite(file, 1);
+  ASSERT_EQ(pc::IOResult(), pc::kIoOk);
+  pc::BlockWrite(file, "new", 3);
+  pc::Close(file);
+  EXPECT_EQ(pc::IOResult(), pc::kIoAccessDenied);
+  CloseHandle(other);
+  EXPECT_EQ(GetFile("DATA.DAT"), old);
+  EXPECT_EQ(CountTemporaries(), 0);
+  // Once it is closed there, the save goes through.
+  EXPECT_EQ(pc::SaveWholeFile("data.dat", Pattern(100, 1)), pc::kIoOk);
+  EXPECT_EQ(GetFile("DATA.DAT"), Pattern(100, 1));
+}
+#endif
 
 }  // namespace
