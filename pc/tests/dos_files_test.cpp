@@ -406,10 +406,18 @@ TEST_F(DosFileRecords, ReadWholeFileStopsAtTheLimit) {
 
 int OpenDescriptors() {
   int count = 0;
+#ifdef _WIN32
+  // The C run-time's descriptors (under wine /proc is the Linux machine's).
+  for (int fd = 0; fd < 2048; ++fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0) ++count;
+  }
+#else
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     (void)entry;
     ++count;
   }
+#endif
   return count;
 }
 
