@@ -56,6 +56,9 @@ static constexpr VirtualKeyRow kVirtualKeys[] = {
     {VK_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},    {VK_DOWN, 0x5000, 0x5000, 0x9100, 0xA000},
     {VK_NEXT, 0x5100, 0x5100, 0x7600, 0xA100},   {VK_INSERT, 0x5200, 0x5200, 0x9200, 0xA200},
     {VK_DELETE, 0x5300, 0x5300, 0x9300, 0xA300},
+    // Windows gives Esc its character; wine's console gives it none, and
+    // the key would be lost.
+    {VK_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100},
 };
 
 // Alt with a digit key: 1..9 then 0.

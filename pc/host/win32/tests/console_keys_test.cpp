@@ -24,6 +24,8 @@ TEST(ConsoleKeysTest, KeyEventsBecomeBiosWords) {
       {"Ctrl-A", 'A', 0x01, kCtrl, true, true, 0x1E01},
       {"Enter", VK_RETURN, L'\r', 0, true, true, 0x1C0D},
       {"Esc", VK_ESCAPE, 0x1B, 0, true, true, 0x011B},
+      {"Esc without its character, as wine's console sends it", VK_ESCAPE, 0, 0, true, true, 0x011B},
+      {"Alt-Esc", VK_ESCAPE, 0x1B, kAlt, true, true, 0x0100},
       {"Backspace", VK_BACK, L'\b', 0, true, true, 0x0E08},
       {"Tab", VK_TAB, L'\t', 0, true, true, 0x0F09},
       {"Shift-Tab", VK_TAB, L'\t', kShift, true, true, 0x0F00},
