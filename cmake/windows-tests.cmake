@@ -44,6 +44,9 @@ set(PC_WINDOWS_TEST_SOURCES
     kaltune/tests/screen_golden.cpp
     kaltune/tests/setup_window_test.cpp
     pc/tests/atomic_file_test.cpp
+    pc/tests/backup_file_test.cpp
+    pc/tests/batch_job_args_test.cpp
+    pc/tests/batch_job_files_test.cpp
     pc/tests/bios_keyboard_test.cpp
     pc/tests/channel_plan_table_test.cpp
     pc/tests/clock_test.cpp

@@ -5,8 +5,10 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -57,8 +59,11 @@ TEST_F(BackupFileTest, TheFolderSettingIsUsedAsSpelledOrTurnsTheFilesOff) {
     const char* value;  // nullptr: unset
     const char* folder;
   } cases[] = {
-      {nullptr, "BACKUP"}, {"", ""}, {"off", ""}, {"OFF", ""}, {"radio-backups/", "radio-backups"},
+      {nullptr, "BACKUP"}, {"off", ""}, {"OFF", ""}, {"radio-backups/", "radio-backups"},
       {"/", "/"}, {"offset", "offset"},
+#ifndef _WIN32
+      {"", ""},  // Windows keeps no variable with an empty value: setting one unsets it
+#endif
   };
   for (const Case& c : cases) {
     if (c.value) setenv("TEST_BACKUP_FOLDER", c.value, 1);
@@ -73,7 +78,9 @@ TEST_F(BackupFileTest, MakesTheFolderAsSpelledAndTakesTheNextCounter) {
   ASSERT_EQ(pc::SaveNumberedFile("radio-backups", "270104", ".CHN", kBytes, &path), 0);
   EXPECT_EQ(path, "radio-backups/27010401.CHN");
   EXPECT_EQ(pt::ReadFileBytes(path), kBytes);
+#ifndef _WIN32  // a case-blind file system has the folder under both spellings
   EXPECT_FALSE(fs::exists("RADIO-BACKUPS"));
+#endif
   // A lower-case name of the day (copied from a floppy) counts; another
   // day, another extension and a longer name do not.
   pt::WriteFileBytes("radio-backups/27010407.chn", {});
@@ -98,14 +105,17 @@ TEST_F(BackupFileTest, RefusesWhatCannotHoldTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(pc::SaveNumberedFile("full", "270104", ".CHN", kBytes, &path), pc::kIoDiskFull);
   EXPECT_EQ(Names("full"), std::set<std::string>{"270104ZZ.CHN"});
 
+#ifndef _WIN32  // Windows has no folder a user may read and not write into
   if (geteuid() != 0) {  // root writes into a read-only folder regardless
     fs::create_directory("locked");
     chmod("locked", 0555);
     EXPECT_EQ(pc::SaveNumberedFile("locked", "270104", ".CHN", kBytes, &path), pc::kIoWriteProtected);
     chmod("locked", 0755);
   }
+#endif
 }
 
+#ifndef _WIN32  // needs fork
 // Many processes save at the same moment into a folder none of them finds:
 // every save succeeds, under a name of its own, with its bytes whole.
 TEST_F(BackupFileTest, ParallelSavesNeverShareANameOrLoseAFile) {
@@ -148,5 +158,6 @@ TEST_F(BackupFileTest, ParallelSavesNeverShareANameOrLoseAFile) {
   EXPECT_EQ(contents.size(), size_t(kProcesses * kSavesEach)) << "every save's bytes are there";
   EXPECT_EQ(*names.rbegin(), "270104" + pc::DayCounter(kProcesses * kSavesEach) + ".CHN");
 }
+#endif
 
 }  // namespace

@@ -2,9 +2,11 @@
 // for a file too large, what is not a file refused without waiting, and a
 // read-only file not replaced.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,9 @@ class BatchJobFiles : public ::testing::Test {
 TEST_F(BatchJobFiles, ReadAsSpelledWithTheWholeSizeTold) {
   ASSERT_TRUE(pt::WriteFileBytes("plan.chn", std::vector<uint8_t>(1000, 7)));
   fs::create_directory("folder");
+#ifndef _WIN32
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
+#endif
   struct Case {
     const char* path;
     size_t maxBytes;
@@ -41,9 +45,12 @@ TEST_F(BatchJobFiles, ReadAsSpelledWithTheWholeSizeTold) {
   } cases[] = {
       {"plan.chn", 1000, 0, 1000, 1000},
       {"plan.chn", 436, EFBIG, 1000, 0},
-      {"PLAN.CHN", 436, ENOENT, 0, 0},
       {"folder", 436, EISDIR, 0, 0},
+      {"missing.chn", 436, ENOENT, 0, 0},
+#ifndef _WIN32
+      {"PLAN.CHN", 436, ENOENT, 0, 0},  // Windows' file system is case-blind
       {"fifo", 436, 0, 0, 0},  // no writer: nothing to read, and no wait for one
+#endif
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes;
@@ -58,7 +65,9 @@ TEST_F(BatchJobFiles, SavedAsSpelledAndNothingReplacedThatMayNotBe) {
   const std::vector<uint8_t> bytes = {1, 2, 3};
   EXPECT_EQ(pc::SaveJobFile("Radio.chn", bytes.data(), bytes.size()), 0);
   EXPECT_EQ(pt::ReadFileBytes("Radio.chn"), bytes);
+#ifndef _WIN32  // a case-blind file system has it under both spellings
   EXPECT_FALSE(fs::exists("RADIO.CHN"));
+#endif
   fs::create_directory("folder");
   EXPECT_EQ(pc::SaveJobFile("folder", bytes.data(), bytes.size()), EISDIR);
   ASSERT_TRUE(pt::WriteFileBytes("kept.chn", {9}));
@@ -68,6 +77,7 @@ TEST_F(BatchJobFiles, SavedAsSpelledAndNothingReplacedThatMayNotBe) {
   EXPECT_EQ(pc::JobFileErrorText(EISDIR), "is a directory");
 }
 
+#ifndef _WIN32  // FIFOs and links a user makes are Linux's
 // A save through a link or into a pipe or device (--export-csv to
 // /dev/stdout, a FIFO a script reads) must leave the name as it was: a
 // temporary renamed over it made a plain file of it (as root even of a
@@ -93,5 +103,6 @@ TEST_F(BatchJobFiles, ALinkOrAPipeIsSavedThroughNotReplaced) {
   EXPECT_EQ(std::vector<uint8_t>(got, got + 3), bytes);
   close(reader);
 }
+#endif
 
 }  // namespace

@@ -64,11 +64,21 @@ bool OnReadOnlyVolume(int fd) {
          (flags & FILE_READ_ONLY_VOLUME);
 }
 
-int OpenFileNoWait(const std::string& path, int flags) {
-  return _wopen(WideText(path).c_str(), flags | _O_BINARY | _O_NOINHERIT);
+// The C run-time refuses to open a folder as access denied; the callers
+// tell a folder from a file they may not read by EISDIR, as on POSIX.
+static int OpenFile(const std::string& path, int flags) {
+  std::wstring wide = WideText(path);
+  int fd = _wopen(wide.c_str(), flags | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0 && errno == EACCES) {
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+  }
+  return fd;
 }
 
-int OpenToRead(const std::string& path) { return _wopen(WideText(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+int OpenFileNoWait(const std::string& path, int flags) { return OpenFile(path, flags); }
+
+int OpenToRead(const std::string& path) { return OpenFile(path, _O_RDONLY); }
 
 // A new file gets the default security of its folder; only the read-only
 // attribute is a mode, and a read-only file is never replaced.
