@@ -55,6 +55,7 @@ set(PC_WINDOWS_TEST_SOURCES
     pc/tests/headless_harness_test.cpp
     pc/tests/machine_test.cpp
     pc/tests/pic8259_test.cpp
+    pc/tests/too_small_notice_test.cpp
     persprog/link/tests/box_replies_test.cpp
     persprog/personality/tests/channel_editor_test.cpp
     persprog/personality/tests/channel_plan_csv_test.cpp

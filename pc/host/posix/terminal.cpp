@@ -18,11 +18,14 @@
 #include <clocale>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "pc/host/cp437.h"
 #include "pc/host/display.h"
 #include "pc/host/end_signals.h"
 #include "pc/host/key_decoding.h"
+#include "pc/host/too_small_notice.h"
 #include "pc/video.h"
 
 // Last: it defines capability names such as bell as macros.
@@ -269,28 +272,13 @@ static bool PlaceCursor() {
   return moved;
 }
 
-// The message, broken between words to fit however narrow the terminal is.
 static void ShowTooSmall() {
   werase(stdscr);
   SetCursor(kCursorHidden);
   attr_set(A_NORMAL, 0, nullptr);
-  char text[128];
-  snprintf(text, sizeof text, "This program needs a terminal of at least %d x %d; this one is %d x %d.",
-           kScreenCols, kScreenRows, COLS, LINES);
-  int row = 0, col = 0;
-  for (const char* word = text; *word && row < LINES;) {
-    int length = static_cast<int>(strcspn(word, " "));
-    if (col > 0 && col + 1 + length > COLS) {
-      ++row;
-      col = 0;
-    } else if (col > 0) {
-      ++col;
-    }
-    mvwaddnstr(stdscr, row, col, word, length);
-    col += length;
-    word += length;
-    while (*word == ' ') ++word;
-  }
+  // (not "lines": term.h makes that a macro)
+  std::vector<std::string> notice = TooSmallNotice("terminal", COLS, LINES);
+  for (size_t row = 0; row < notice.size(); ++row) mvwaddstr(stdscr, static_cast<int>(row), 0, notice[row].c_str());
   wnoutrefresh(stdscr);
   doupdate();
 }

@@ -13,17 +13,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "pc/bios_keyboard.h"
 #include "pc/host/cp437.h"
 #include "pc/host/display.h"
 #include "pc/host/key_decoding.h"
+#include "pc/host/too_small_notice.h"
 #include "pc/host/win32/console_keys.h"
 #include "pc/video.h"
 
 namespace pc::host {
 
 void NoteConsoleResize();  // end_signals.cpp
+static void HandleResize();
 
 constexpr uint8_t kAttrBright = 0x08;
 constexpr uint8_t kAttrBlink = 0x80;
@@ -74,6 +78,10 @@ static struct {
   UINT outputCodePageBefore = 0;
   CHAR_INFO shown[kScreenRows * kScreenCols];
   bool shownValid = false;
+  // The last frame presented, kept to redraw after a resize.
+  bool haveFrame = false;
+  uint8_t cells[kVideoBytes] = {};
+  DisplayFrame frame{};
   bool tooSmall = false;
   int shownCursor = -1, shownRow = -1, shownCol = -1;
   uint16_t keys[kKeyQueueSize];
@@ -134,7 +142,7 @@ static void DrainInput() {
     for (DWORD i = 0; i < count; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
         NoteConsoleResize();
-        console.shownValid = false;
+        HandleResize();
         continue;
       }
       if (records[i].EventType != KEY_EVENT) continue;
@@ -163,21 +171,58 @@ static bool WindowTooSmall(SHORT* cols, SHORT* rows) {
   return *cols < kScreenCols || *rows < kScreenRows;
 }
 
+static void BlankBuffer() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(console.screen, &info)) return;
+  DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y), written = 0;
+  FillConsoleOutputCharacterW(console.screen, L' ', cells, COORD{0, 0}, &written);
+  FillConsoleOutputAttribute(console.screen, kMonoNormal, cells, COORD{0, 0}, &written);
+}
+
 static void ShowTooSmall(SHORT cols, SHORT rows) {
-  char text[128];
-  snprintf(text, sizeof text, "This program needs a window of at least %d x %d; this one is %d x %d.", kScreenCols,
-           kScreenRows, cols, rows);
-  COORD origin{0, 0};
-  DWORD written = 0;
-  FillConsoleOutputCharacterW(console.screen, L' ', static_cast<DWORD>(cols) * static_cast<DWORD>(rows), origin,
-                              &written);
-  FillConsoleOutputAttribute(console.screen, kMonoNormal, static_cast<DWORD>(cols) * static_cast<DWORD>(rows), origin,
-                             &written);
-  SetConsoleCursorPosition(console.screen, origin);
-  WriteConsoleA(console.screen, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+  BlankBuffer();
+  std::vector<std::string> lines = TooSmallNotice("window", cols, rows);
+  for (size_t row = 0; row < lines.size(); ++row) {
+    DWORD written = 0;
+    WriteConsoleOutputCharacterA(console.screen, lines[row].data(), static_cast<DWORD>(lines[row].size()),
+                                 COORD{0, static_cast<SHORT>(row)}, &written);
+  }
   CONSOLE_CURSOR_INFO hidden{kCursorLinePercent, FALSE};
   SetConsoleCursorInfo(console.screen, &hidden);
   console.shownCursor = -1;
+}
+
+// The buffer as large as the window, so nothing scrolls and the PC screen
+// stands at the window's top left.
+static void FitBufferToWindow() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(console.screen, &info)) return;
+  COORD size{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+             static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  if (size.X != info.dwSize.X || size.Y != info.dwSize.Y) SetConsoleScreenBufferSize(console.screen, size);
+}
+
+static void ConsolePresent(const DisplayFrame& frame);
+
+// The window changed size: start again from a blank buffer with the notice
+// or the last frame, at once (the program may be waiting for a key and
+// present nothing new), as the Linux terminal does.
+static void HandleResize() {
+  if (!console.open) return;
+  FitBufferToWindow();
+  BlankBuffer();
+  console.tooSmall = false;
+  console.shownValid = false;
+  console.shownCursor = console.shownRow = console.shownCol = -1;
+  if (console.haveFrame) {
+    ConsolePresent(console.frame);
+    return;
+  }
+  SHORT cols = 0, rows = 0;
+  if (WindowTooSmall(&cols, &rows)) {
+    ShowTooSmall(cols, rows);
+    console.tooSmall = true;
+  }
 }
 
 static bool ConsoleOpen(std::string* error) {
@@ -208,6 +253,8 @@ static bool ConsoleOpen(std::string* error) {
   SetConsoleMode(console.input, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
   FlushConsoleInputBuffer(console.input);
   console.open = true;
+  console.haveFrame = false;
+  console.tooSmall = false;
   console.shownValid = false;
   console.shownCursor = console.shownRow = console.shownCol = -1;
   console.keyHead = console.keyCount = 0;
@@ -225,6 +272,10 @@ static void ConsoleClose() {
 
 static void ConsolePresent(const DisplayFrame& frame) {
   if (!console.open) return;
+  if (frame.cells != console.cells) memcpy(console.cells, frame.cells, kVideoBytes);
+  console.frame = frame;
+  console.frame.cells = console.cells;
+  console.haveFrame = true;
   SHORT cols = 0, rows = 0;
   bool tooSmall = WindowTooSmall(&cols, &rows);
   if (tooSmall) {
