@@ -1,18 +1,17 @@
 # The Windows zip: one folder that runs from wherever it is unpacked.
 #
 #   persprog.exe, kaltune.exe, KALTUNE.MSG   kaltune reads its texts from beside itself
-#   msgc.exe
+#   msgc.exe, boxsim.exe, devsim.exe   the message compiler and the simulators (on a COM port)
 #   README.txt, persprog.txt, kaltune.txt, ...   the README and the manual pages as text
 #
 # `cpack -G ZIP` in the build directory makes radioprog-VERSION-win64.zip.
-install(TARGETS persprog kaltune msgc RUNTIME DESTINATION .)
+install(TARGETS persprog kaltune msgc boxsim devsim RUNTIME DESTINATION .)
 install(FILES ${CMAKE_BINARY_DIR}/bin/KALTUNE.MSG DESTINATION .)
 
 # Text files with the line ends a Windows editor expects.
 find_program(RADIOPROG_GROFF groff)
-# The simulators are not in the zip, nor their pages.
 set(radioprog_MAN_PAGES ${CMAKE_SOURCE_DIR}/docs/man/persprog.1 ${CMAKE_SOURCE_DIR}/docs/man/kaltune.1
-    ${CMAKE_SOURCE_DIR}/docs/man/msgc.1)
+    ${CMAKE_SOURCE_DIR}/docs/man/msgc.1 ${CMAKE_SOURCE_DIR}/docs/man/boxsim.1 ${CMAKE_SOURCE_DIR}/docs/man/devsim.1)
 set(radioprog_TEXT_DOCS)
 set(radioprog_DOC_DIR ${CMAKE_BINARY_DIR}/doc-text)
 file(MAKE_DIRECTORY ${radioprog_DOC_DIR})

@@ -1,5 +1,5 @@
 // boxsim: the programming box persprog talks to, on a pseudo-terminal or a
-// real serial line.
+// real serial line (on Windows a COM port).
 //
 // The box holds two 128-byte EEPROMs (selector 0 and 1) and executes 8-byte
 // frames:
@@ -12,7 +12,6 @@
 // kFrameGapMs drops a partly received frame, so the box falls back into
 // step after garbage.
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,11 +70,10 @@ void OnStop(int) { stopRequested = 1; }
 
 void Usage(FILE* out) {
   fprintf(out,
-          "usage: boxsim (--link PATH | --device PATH) [--eeprom FILE] [--pace] [--word-ms N] [--hold-ms N]\n"
+          "usage: boxsim %s [--eeprom FILE] [--pace] [--word-ms N] [--hold-ms N]\n"
           "              [--silent] [--wrong-ack] [--short-read N] [--echo] [--flood]\n"
           "              [--trailing-etx N] [--silent-after-read]\n"
-          "  --link PATH      create a pseudo-terminal and link its slave to PATH\n"
-          "  --device PATH    serve on a real serial device (1200 baud 8-O-2)\n"
+          "%s"
           "  --eeprom FILE    256 bytes: EEPROM of selector 0, then of selector 1\n"
           "                   (missing: both erased, all FF); written after every word\n"
           "  --pace           send at the line rate the program set\n"
@@ -89,7 +87,8 @@ void Usage(FILE* out) {
           "  --flood          send random bytes without pause, many of them ETX\n"
           "  --trailing-etx N send N bytes of ETX behind the image of a read\n"
           "  --silent-after-read  answer the first read, then nothing\n"
-          "  --help, --version\n");
+          "  --help, --version\n",
+          LineOptionsSynopsis().c_str(), LineOptionsHelp("1200 baud 8-O-2").c_str());
 }
 
 bool ParseOptions(int argc, char** argv, BoxOptions* options) {
@@ -101,9 +100,9 @@ bool ParseOptions(int argc, char** argv, BoxOptions* options) {
       return true;
     };
     std::string number;
-    long n = 0;
+    long long n = 0;
     if (arg == "--link") {
-      if (!value(&options->linkPath)) return false;
+      if (!PseudoTerminalsOffered() || !value(&options->linkPath)) return false;
     } else if (arg == "--device") {
       if (!value(&options->devicePath)) return false;
     } else if (arg == "--eeprom") {
@@ -168,11 +167,11 @@ void WaitForFrameOnWire() {
   if (perChar == 0) return;
   uint64_t due = box.frameStartMicros + static_cast<uint64_t>(perChar) * kFrameBytes;
   uint64_t now = MonotonicMicros();
-  if (due > now) usleep(static_cast<useconds_t>(due - now));
+  if (due > now) SleepMicros(due - now);
 }
 
 void ProgrammingPause(unsigned words) {
-  if (box.options.wordMs > 0) usleep(static_cast<useconds_t>(words * box.options.wordMs * 1000));
+  if (box.options.wordMs > 0) SleepMicros(words * box.options.wordMs * 1000ull);
 }
 
 bool DeadAfterRead() { return box.options.silentAfterRead && box.readDone; }
@@ -318,9 +317,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   box.line.holdMicros = box.options.holdMs * 1000;
-  signal(SIGINT, OnStop);
-  signal(SIGTERM, OnStop);
-  signal(SIGHUP, OnStop);
+  CatchStopSignals(OnStop);
   printf("boxsim: serving on %s\n",
          box.options.linkPath.empty() ? box.options.devicePath.c_str() : box.options.linkPath.c_str());
   fflush(stdout);

@@ -1,5 +1,5 @@
 // devsim: the radio programming device kaltune talks to, on a
-// pseudo-terminal or a real serial line.
+// pseudo-terminal or a real serial line (on Windows a COM port).
 //
 // The device is a set of register spaces addressed by frames:
 //   header   bit 7 read, bit 6 several registers, bits 0-5 the space
@@ -19,7 +19,9 @@
 //
 // Resynchronisation: a pseudo-terminal cannot carry a break, so an idle
 // gap of kResyncGapMs drops a partly received frame; on a real device a
-// break (seen through the driver's break marks) does the same.
+// break (seen through the driver's break marks) does the same. Windows
+// marks no breaks, so there the idle gap does it on a COM port too:
+// kaltune is quiet for 50 ms before its break and after it.
 //
 // Pacing (--pace, pseudo-terminals only): each byte takes its character
 // time at the line rate the program set, in both directions. A received
@@ -27,8 +29,9 @@
 // a real line, so a timing against devsim includes the program's own
 // wire time.
 #include <signal.h>
+#ifdef __linux__
 #include <sys/prctl.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -71,7 +74,7 @@ struct DeviceOptions {
   bool silent = false, wrongAck = false, neverDone = false;
   int refuse = 0;          // refusal code, 0 = none
   unsigned refuseAfter = 0;  // frames answered normally before refusals start
-  std::set<long> dropBytes;  // data bytes (counted from 0) that are lost
+  std::set<long long> dropBytes;  // data bytes (counted from 0) that are lost
 };
 
 struct PendingAction {
@@ -94,7 +97,7 @@ static struct {
   std::vector<uint8_t> frame;
   uint64_t lastWireMicros = 0;  // when the last received byte was (or would be) complete
   int markState = 0;            // real device: 0 plain, 1 after FFh, 2 after FFh 00h
-  long dataBytesSent = 0;
+  long long dataBytesSent = 0;
   unsigned frames = 0;
 } device;
 
@@ -114,7 +117,7 @@ void SleepUntil(uint64_t micros) {
     return;
   }
   uint64_t now = DeviceMicros();
-  if (micros > now) usleep(static_cast<useconds_t>(micros - now));
+  if (micros > now) SleepMicros(micros - now);
 }
 
 volatile sig_atomic_t stopRequested = 0;
@@ -122,11 +125,13 @@ void OnStop(int) { stopRequested = 1; }
 
 void Usage(FILE* out) {
   fprintf(out,
-          "usage: devsim (--link PATH | --device PATH) [--memory FILE] [--size 128|512|2048]\n"
+          "usage: devsim %s [--memory FILE] [--size 128|512|2048]\n"
           "              [--version MAJOR.MINOR[LETTER]] [--ident TEXT] [--access HEX12]\n"
           "              [--busy-polls N] [--action-ms N] [--pace] [--hold-ms N]\n"
           "              [--silent] [--wrong-ack] [--refuse CODE] [--refuse-after FRAMES]\n"
-          "              [--drop-byte N[,N...]] [--never-done]\n");
+          "              [--drop-byte N[,N...]] [--never-done]\n"
+          "%s",
+          LineOptionsSynopsis().c_str(), LineOptionsHelp("7200 baud 8-N-1").c_str());
 }
 
 bool ParseHex(const std::string& text, uint8_t* out, size_t count) {
@@ -153,13 +158,13 @@ bool ParseVersion(const std::string& text, DeviceOptions* o) {
   return true;
 }
 
-bool ParseDropBytes(const std::string& text, std::set<long>* out) {
+bool ParseDropBytes(const std::string& text, std::set<long long>* out) {
   size_t at = 0;
   while (at <= text.size()) {
     size_t comma = text.find(',', at);
     std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    long n = 0;
-    if (!ParseNumber(item, 0, 1L << 40, &n)) return false;
+    long long n = 0;
+    if (!ParseNumber(item, 0, 1LL << 40, &n)) return false;
     out->insert(n);
     if (comma == std::string::npos) break;
     at = comma + 1;
@@ -171,13 +176,13 @@ bool ParseOptions(int argc, char** argv, DeviceOptions* o) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string v;
-    long n = 0;
+    long long n = 0;
     auto value = [&]() {
       if (i + 1 >= argc) return false;
       v = argv[++i];
       return true;
     };
-    if (arg == "--link") { if (!value()) return false; o->linkPath = v; }
+    if (arg == "--link") { if (!PseudoTerminalsOffered() || !value()) return false; o->linkPath = v; }
     else if (arg == "--device") { if (!value()) return false; o->devicePath = v; }
     else if (arg == "--memory") { if (!value()) return false; o->memoryPath = v; }
     else if (arg == "--size") {
@@ -208,7 +213,7 @@ bool ParseOptions(int argc, char** argv, DeviceOptions* o) {
       o->refuse = static_cast<int>(n);
     }
     else if (arg == "--refuse-after") {
-      if (!value() || !ParseNumber(v, 0, 1L << 30, &n)) return false;
+      if (!value() || !ParseNumber(v, 0, 1LL << 30, &n)) return false;
       o->refuseAfter = static_cast<unsigned>(n);
     }
     else if (arg == "--drop-byte") { if (!value() || !ParseDropBytes(v, &o->dropBytes)) return false; }
@@ -380,7 +385,7 @@ void Send(const std::vector<uint8_t>& bytes, bool data) {
   std::vector<uint8_t> out;
   for (uint8_t b : bytes) {
     if (data && device.options.dropBytes.count(device.dataBytesSent++)) {
-      printf("data byte %ld dropped; the reply ends there\n", device.dataBytesSent - 1);
+      printf("data byte %lld dropped; the reply ends there\n", device.dataBytesSent - 1);
       break;
     }
     out.push_back(b);
@@ -451,8 +456,8 @@ void TakeByte(uint8_t byte, uint64_t wireMicros) {
   }
 }
 
-// Bytes from a pseudo-terminal, all read at arrivalMicros.
-void TakeFromPseudoTerminal(const uint8_t* bytes, int n, uint64_t arrivalMicros) {
+// Bytes from a line without break marks, all read at arrivalMicros.
+void TakeByIdleGap(const uint8_t* bytes, int n, uint64_t arrivalMicros) {
   unsigned pace = PaceMicros();
   for (int i = 0; i < n; ++i) {
     if (arrivalMicros > device.lastWireMicros + kResyncGapMs * 1000ull) DropPartFrame("idle line");
@@ -464,7 +469,7 @@ void TakeFromPseudoTerminal(const uint8_t* bytes, int n, uint64_t arrivalMicros)
 
 // Bytes from a real device read with break marks: FFh FFh is a data FFh,
 // FFh 00h 00h a break, FFh 00h x a byte with a framing or parity error.
-void TakeFromDevice(const uint8_t* bytes, int n, uint64_t arrivalMicros) {
+void TakeWithBreakMarks(const uint8_t* bytes, int n, uint64_t arrivalMicros) {
   for (int i = 0; i < n; ++i) {
     uint8_t b = bytes[i];
     switch (device.markState) {
@@ -509,19 +514,19 @@ int main(int argc, char** argv) {
   std::string error;
   bool opened = device.options.linkPath.empty()
                     ? OpenSerialDevice(&device.line, device.options.devicePath, kDeviceLine, &error) &&
-                          MarkBreaks(device.line, &error)
+                          MarkBreaks(&device.line, &error)
                     : OpenPseudoTerminalLink(&device.line, device.options.linkPath, &error);
   if (!opened) {
     fprintf(stderr, "devsim: %s\n", error.c_str());
     return 1;
   }
   device.line.holdMicros = device.options.holdMs * 1000;
-  signal(SIGINT, OnStop);
-  signal(SIGTERM, OnStop);
-  signal(SIGHUP, OnStop);
+  CatchStopSignals(OnStop);
+#ifdef __linux__
   // Paced bytes are timed by sleeps; the kernel's default slack of 50 us a
   // sleep would add up to a noticeable share of each character time.
   if (device.options.pace) prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+#endif
   printf("devsim: %u-byte memory, version %d.%02d%s, serving on %s\n", device.options.memoryBytes,
          device.options.major, device.options.minor,
          device.options.revision ? std::string(1, static_cast<char>('A' + device.options.revision - 1)).c_str() : "",
@@ -535,8 +540,8 @@ int main(int argc, char** argv) {
       break;
     }
     uint64_t now = DeviceMicros();
-    if (device.line.pseudoTerminal) TakeFromPseudoTerminal(buffer, n, now);
-    else TakeFromDevice(buffer, n, now);
+    if (device.line.breaksMarked) TakeWithBreakMarks(buffer, n, now);
+    else TakeByIdleGap(buffer, n, now);
   }
   CloseLine(&device.line);
   return 0;

@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device.options.memoryBytes = kSizes[(faults >> 3) & 3];
   bool realLine = faults & 0x20;
   device.line.pseudoTerminal = !realLine;
+  device.line.breaksMarked = realLine;
   device.options.refuse = kRefusals[faults >> 6];
   if (size > 1 && data[1] != 0xFF) device.options.dropBytes.insert(data[1]);
   LoadMemory();
@@ -86,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool resync = now > device.lastWireMicros + kResyncGapMs * 1000ull;
     uint8_t header = device.frame.empty() || resync ? byte : device.frame[0];
     unsigned before = device.frames;
-    if (realLine) TakeFromDevice(&byte, 1, now);
-    else TakeFromPseudoTerminal(&byte, 1, now);
+    if (realLine) TakeWithBreakMarks(&byte, 1, now);
+    else TakeByIdleGap(&byte, 1, now);
     size_t sent = Drain(readEnd, &first);
     if (device.frames == before) {
       if (sent != 0) Fail("an answer without a frame", device.frames, sent);
