@@ -2,22 +2,29 @@
 
 #include <cstdlib>
 
-#include "pc/host/printer_sink.h"
-
 namespace pc::host {
 
 static const char* const kSinkVariables[kPrinterSinkCount] = {"LPT1", "LPT2", "LPT3"};
 
-PrinterMapping ReadPrinterMapping(int sink) {
-  PrinterMapping mapping;
-  if (sink < 0 || sink >= kPrinterSinkCount) return mapping;
+void NamePrinterSink(PrinterSinkName* name, int sink) {
+  if (name->named || sink < 0 || sink >= kPrinterSinkCount) return;
   const char* value = getenv(kSinkVariables[sink]);
   std::string text = value ? value : "";
-  mapping.isPipe = !text.empty() && text[0] == '|';
-  mapping.target = mapping.isPipe ? text.substr(1) : text;
-  if (mapping.isPipe && mapping.target.find_first_not_of(" \t") == std::string::npos)
-    mapping.failure = "no command is given after the |";
-  return mapping;
+  name->isPipe = !text.empty() && text[0] == '|';
+  name->target = name->isPipe ? text.substr(1) : text;
+  name->failed = false;
+  name->failure.clear();
+  if (name->isPipe && name->target.find_first_not_of(" \t") == std::string::npos) {
+    name->failed = true;
+    name->failure = "no command is given after the |";
+  }
+  name->named = true;
+}
+
+bool PrinterSinkAbsent(const PrinterSinkName& name) { return !name.isPipe && name.target.empty(); }
+
+PrinterSinkInfo DescribePrinterSinkName(const PrinterSinkName& name) {
+  return PrinterSinkInfo{name.isPipe ? "|" + name.target : name.target, name.failed ? name.failure : "", name.opened};
 }
 
 }  // namespace pc::host

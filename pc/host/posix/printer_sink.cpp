@@ -22,42 +22,26 @@ extern char** environ;
 
 namespace pc::host {
 
-struct PrinterSink {
-  bool named;          // the environment was read since the last close
-  bool isPipe;
-  std::string target;  // file path or shell command; empty: no printer
-  int fd;              // -1 until the first write
-  pid_t pid;           // the command behind a pipe
-  bool failed;
-  bool awaitingRoom;   // found full; an idle sleep waits for room
-  std::string failure; // why it failed, in the host's words
-  bool opened;         // it was open since it was named
+// The target is a file path or a shell command.
+struct PrinterSink : PrinterSinkName {
+  int fd = -1;                // -1 until the first write
+  pid_t pid = -1;             // the command behind a pipe
+  bool awaitingRoom = false;  // found full; an idle sleep waits for room
 };
 
 static struct {
-  PrinterSink sinks[kPrinterSinkCount] = {
-      {false, false, {}, -1, -1, false, false, {}, false},
-      {false, false, {}, -1, -1, false, false, {}, false},
-      {false, false, {}, -1, -1, false, false, {}, false},
-  };
+  PrinterSink sinks[kPrinterSinkCount];
   bool exitHandlerInstalled = false;
 } printerSinks;
 
 static PrinterSink* SinkAt(int sink) {
   if (sink < 0 || sink >= kPrinterSinkCount) return nullptr;
   PrinterSink* s = &printerSinks.sinks[sink];
-  if (!s->named) {
-    PrinterMapping mapping = ReadPrinterMapping(sink);
-    s->isPipe = mapping.isPipe;
-    s->target = mapping.target;
-    s->failed = !mapping.failure.empty();
-    s->failure = mapping.failure;
-    s->named = true;
-  }
+  NamePrinterSink(s, sink);
   return s;
 }
 
-static bool Absent(const PrinterSink* s) { return !s->isPipe && s->target.empty(); }
+static bool Absent(const PrinterSink* s) { return PrinterSinkAbsent(*s); }
 
 // A closed pipe or a full disk must come back as an error code, not end
 // the program; a program that installed its own handler keeps it.
@@ -299,13 +283,12 @@ void FinishPrinterWaits(const WaitSet& set) {
 
 PrinterSinkInfo DescribePrinterSink(int sink) {
   PrinterSink* s = SinkAt(sink);
-  if (!s) return {};
-  return PrinterSinkInfo{s->isPipe ? "|" + s->target : s->target, s->failed ? s->failure : "", s->opened};
+  return s ? DescribePrinterSinkName(*s) : PrinterSinkInfo{};
 }
 
 static void ForgetSink(PrinterSink* s) {
   CloseSink(s);
-  *s = PrinterSink{false, false, {}, -1, -1, false, false, {}, false};
+  *s = PrinterSink{};
 }
 
 PrinterSinkState OpenPrinterSink(int sink) {

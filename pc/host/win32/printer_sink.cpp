@@ -20,15 +20,10 @@ namespace pc::host {
 
 constexpr DWORD kPipeBytes = 64 * 1024;
 
-struct PrinterSink {
-  bool named = false;
-  bool isPipe = false;
-  std::string target;
+// The target is a path (a file or a device) or a command for cmd.exe.
+struct PrinterSink : PrinterSinkName {
   HANDLE handle = INVALID_HANDLE_VALUE;
   HANDLE process = nullptr;
-  bool failed = false;
-  std::string failure;  // why it failed, in the system's words
-  bool opened = false;  // it was open since it was named
   // A pipe's write that waits for the reader, and the bytes it holds.
   OVERLAPPED write{};
   bool writePending = false;
@@ -44,18 +39,11 @@ static struct {
 static PrinterSink* SinkAt(int sink) {
   if (sink < 0 || sink >= kPrinterSinkCount) return nullptr;
   PrinterSink* s = &printerSinks.sinks[sink];
-  if (!s->named) {
-    PrinterMapping mapping = ReadPrinterMapping(sink);
-    s->isPipe = mapping.isPipe;
-    s->target = mapping.target;
-    s->failed = !mapping.failure.empty();
-    s->failure = mapping.failure;
-    s->named = true;
-  }
+  NamePrinterSink(s, sink);
   return s;
 }
 
-static bool Absent(const PrinterSink* s) { return !s->isPipe && s->target.empty(); }
+static bool Absent(const PrinterSink* s) { return PrinterSinkAbsent(*s); }
 
 // A device rather than a file: a DOS device name (LPT1, PRN, NUL; a colon
 // may follow), a device path (\\.\NAME) or a share itself with nothing
@@ -290,8 +278,7 @@ size_t WritePrinterSink(int sink, const uint8_t* bytes, size_t count, unsigned w
 
 PrinterSinkInfo DescribePrinterSink(int sink) {
   PrinterSink* s = SinkAt(sink);
-  if (!s) return {};
-  return PrinterSinkInfo{s->isPipe ? "|" + s->target : s->target, s->failed ? s->failure : "", s->opened};
+  return s ? DescribePrinterSinkName(*s) : PrinterSinkInfo{};
 }
 
 PrinterSinkState OpenPrinterSink(int sink) {
