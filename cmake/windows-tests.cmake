@@ -56,6 +56,7 @@ set(PC_WINDOWS_TEST_SOURCES
     pc/tests/dos_files_test.cpp
     pc/tests/headless_harness_test.cpp
     pc/tests/machine_test.cpp
+    pc/tests/monochrome_look_test.cpp
     pc/tests/pic8259_test.cpp
     pc/tests/too_small_notice_test.cpp
     persprog/link/tests/box_replies_test.cpp

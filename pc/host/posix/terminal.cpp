@@ -25,6 +25,7 @@
 #include "pc/host/display.h"
 #include "pc/host/end_signals.h"
 #include "pc/host/key_decoding.h"
+#include "pc/host/monochrome_look.h"
 #include "pc/host/too_small_notice.h"
 #include "pc/video.h"
 
@@ -87,11 +88,6 @@ constexpr uint8_t kAttrBright = 0x08;
 constexpr uint8_t kAttrBackgroundShift = 4;
 constexpr uint8_t kAttrBackground = 0x07;
 constexpr uint8_t kAttrBlink = 0x80;
-// Mode 7: foreground and background bits together pick the look.
-constexpr uint8_t kMonoLook = 0x77;
-constexpr uint8_t kMonoBlank = 0x00;
-constexpr uint8_t kMonoReverse = 0x70;
-constexpr uint8_t kMonoUnderlineFore = 0x01;
 
 enum class ColourMode { sixteen, eight, none };
 
@@ -196,23 +192,15 @@ static CellStyle ColourStyle(uint8_t attr) {
   return style;
 }
 
-// As a monochrome adapter shows the attribute: 00h, 08h, 80h, 88h blank;
-// 70h reverse; foreground 1 underlined; bit 3 intense; bit 7 blink.
 static CellStyle MonochromeStyle(uint8_t attr) {
   CellStyle style{A_NORMAL, 0, false};
   if (terminal.colours != ColourMode::none) style.pair = PairNumber(7, 0);
-  uint8_t look = attr & kMonoLook;
-  if (look == kMonoBlank) {
-    style.blank = true;
-    return style;
-  }
-  if (look == kMonoReverse) {
-    style.attrs |= A_REVERSE;
-  } else if ((attr & 0x07) == kMonoUnderlineFore) {
-    style.attrs |= A_UNDERLINE;
-  }
-  if (attr & kAttrBright) style.attrs |= A_BOLD;
-  if (attr & kAttrBlink) style.attrs |= A_BLINK;
+  MonochromeLook look = MonochromeLookOf(attr);
+  style.blank = look.blank;
+  if (look.reverse) style.attrs |= A_REVERSE;
+  if (look.underline) style.attrs |= A_UNDERLINE;
+  if (look.intense) style.attrs |= A_BOLD;
+  if (look.blink) style.attrs |= A_BLINK;
   return style;
 }
 

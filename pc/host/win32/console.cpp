@@ -20,6 +20,7 @@
 #include "pc/host/cp437.h"
 #include "pc/host/display.h"
 #include "pc/host/key_decoding.h"
+#include "pc/host/monochrome_look.h"
 #include "pc/host/too_small_notice.h"
 #include "pc/host/win32/console_keys.h"
 #include "pc/video.h"
@@ -29,12 +30,7 @@ namespace pc::host {
 void NoteConsoleResize();  // end_signals.cpp
 static void HandleResize();
 
-constexpr uint8_t kAttrBright = 0x08;
 constexpr uint8_t kAttrBlink = 0x80;
-constexpr uint8_t kMonoLook = 0x77;
-constexpr uint8_t kMonoBlank = 0x00;
-constexpr uint8_t kMonoReverse = 0x70;
-constexpr uint8_t kMonoUnderlineFore = 0x01;
 constexpr WORD kMonoNormal = 0x07, kMonoReverseLook = 0x70;
 constexpr DWORD kCursorBlockPercent = 100, kCursorLinePercent = 15;
 constexpr ULONGLONG kBellIntervalMs = 250;
@@ -155,11 +151,11 @@ static void DrainInput() {
 
 static WORD CellAttribute(uint8_t attr, bool monochrome) {
   if (!monochrome) return attr & static_cast<uint8_t>(~kAttrBlink);
-  uint8_t look = attr & kMonoLook;
-  if (look == kMonoBlank) return 0;
-  WORD shown = look == kMonoReverse ? kMonoReverseLook : kMonoNormal;
-  if (look != kMonoReverse && (attr & 0x07) == kMonoUnderlineFore) shown |= COMMON_LVB_UNDERSCORE;
-  if (attr & kAttrBright) shown |= FOREGROUND_INTENSITY;
+  MonochromeLook look = MonochromeLookOf(attr);
+  if (look.blank) return 0;
+  WORD shown = look.reverse ? kMonoReverseLook : kMonoNormal;
+  if (look.underline) shown |= COMMON_LVB_UNDERSCORE;
+  if (look.intense) shown |= FOREGROUND_INTENSITY;
   return shown;
 }
 
