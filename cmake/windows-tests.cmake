@@ -4,6 +4,7 @@
 # file runs there once it is listed; the rest are Linux tests.
 set(PC_WINDOWS_TEST_SOURCES
     pc/host/win32/tests/console_keys_test.cpp
+    pc/host/win32/tests/console_test.cpp
     pc/host/win32/tests/wait_set_test.cpp
     pc/host/win32/tests/file_errors_test.cpp
     pc/host/win32/tests/printer_sink_test.cpp
