@@ -11,7 +11,6 @@
 // after every programmed word. A gap on the line of more than
 // kFrameGapMs drops a partly received frame, so the box falls back into
 // step after garbage.
-#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,9 +63,6 @@ static struct {
   uint32_t floodSeed = 1;
 } box;
 
-volatile sig_atomic_t stopRequested = 0;
-
-void OnStop(int) { stopRequested = 1; }
 
 void Usage(FILE* out) {
   fprintf(out,
@@ -317,14 +313,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   box.line.holdMicros = box.options.holdMs * 1000;
-  CatchStopSignals(OnStop);
+  CatchStopSignals();
   printf("boxsim: serving on %s\n",
          box.options.linkPath.empty() ? box.options.devicePath.c_str() : box.options.linkPath.c_str());
   fflush(stdout);
   uint8_t buffer[256];
-  while (!stopRequested) {
+  while (!StopRequested()) {
     if (box.options.flood) Flood();
-    int n = ReadLine(box.line, buffer, sizeof buffer, box.options.flood ? 2 : 100);
+    int n = ReadLine(box.line, buffer, sizeof buffer, box.options.flood ? 2 : -1);
     if (n < 0) {
       fprintf(stderr, "boxsim: the line is gone\n");
       break;

@@ -73,8 +73,10 @@ LineFormat ReadLineFormat(const SimLine& line, const LineFormat& assumedWord);
 // Microseconds one character takes on the wire in this format.
 unsigned CharacterMicros(const LineFormat& format);
 
-// Waits up to timeoutMs for input; reads what is there. Returns the number
-// of bytes read, 0 on time-out, -1 when the line is gone.
+// Waits up to timeoutMs (< 0: without a limit) for input; reads what is
+// there. Returns the number of bytes read, 0 on time-out or when a stop is
+// requested (at once, also when it comes during the wait), -1 when the
+// line is gone.
 int ReadLine(const SimLine& line, uint8_t* buffer, size_t size, int timeoutMs);
 
 // Sends bytes; with paceMicros > 0 one at a time, each after that long.
@@ -91,9 +93,11 @@ bool SaveFileAtomically(const std::string& path, const uint8_t* bytes, size_t co
 uint64_t MonotonicMicros();
 void SleepMicros(uint64_t micros);
 
-// The handler runs when the user or the system asks the simulator to end
-// (Ctrl-C, and the host's other stop signals).
-void CatchStopSignals(void (*handler)(int));
+// From now on Ctrl-C and the host's other stop signals request a stop:
+// StopRequested() is true and a ReadLine waiting ends, so a simulator
+// waits for its next byte without waking to look.
+void CatchStopSignals();
+bool StopRequested();
 
 // A decimal option value in low..high; false for anything else (empty,
 // not all digits, out of range), which the simulators refuse as usage.

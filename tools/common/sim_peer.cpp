@@ -85,6 +85,33 @@ void StopPeer(SimPeer* peer, bool keepDir) {
   }
 }
 
+long PeerWakeUps(const SimPeer& peer) {
+  std::string status = ReadTextFile("/proc/" + std::to_string(peer.pid) + "/status");
+  long total = 0;
+  for (const char* field : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
+    size_t at = status.find(field);
+    if (at == std::string::npos) return -1;
+    total += strtol(status.c_str() + at + strlen(field), nullptr, 10);
+  }
+  return total;
+}
+
+int AskPeerToStop(SimPeer* peer, int timeoutMs) {
+  kill(peer->pid, SIGTERM);
+  int status = 0;
+  for (int waited = 0; waited <= timeoutMs; waited += 10) {
+    if (waitpid(peer->pid, &status, WNOHANG) == peer->pid) {
+      peer->pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    usleep(10000);
+  }
+  kill(peer->pid, SIGKILL);
+  waitpid(peer->pid, &status, 0);
+  peer->pid = -1;
+  return -1;
+}
+
 bool PeerSend(const SimPeer& peer, const std::vector<uint8_t>& bytes) {
   return write(peer.fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }

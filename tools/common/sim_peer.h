@@ -22,6 +22,12 @@ bool StartPeer(SimPeer* peer, const std::string& simulator, const std::vector<st
                bool oddParityTwoStops);
 // Stops the simulator and closes the link; keepDir leaves the directory.
 void StopPeer(SimPeer* peer, bool keepDir = false);
+// How often the simulator has slept and woken since it started (its
+// context switches, from /proc), -1 when they cannot be read.
+long PeerWakeUps(const SimPeer& peer);
+// Sends SIGTERM and waits up to timeoutMs for the simulator to end: its
+// exit code, or -1 when it did not end (then it is killed).
+int AskPeerToStop(SimPeer* peer, int timeoutMs);
 // A fresh temporary directory for a peer that is started later.
 std::string MakePeerDir();
 

@@ -28,7 +28,6 @@
 // frame counts as complete only when its last byte would have arrived on
 // a real line, so a timing against devsim includes the program's own
 // wire time.
-#include <signal.h>
 #ifdef __linux__
 #include <sys/prctl.h>
 #endif
@@ -120,8 +119,6 @@ void SleepUntil(uint64_t micros) {
   if (micros > now) SleepMicros(micros - now);
 }
 
-volatile sig_atomic_t stopRequested = 0;
-void OnStop(int) { stopRequested = 1; }
 
 void Usage(FILE* out) {
   fprintf(out,
@@ -521,7 +518,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   device.line.holdMicros = device.options.holdMs * 1000;
-  CatchStopSignals(OnStop);
+  CatchStopSignals();
 #ifdef __linux__
   // Paced bytes are timed by sleeps; the kernel's default slack of 50 us a
   // sleep would add up to a noticeable share of each character time.
@@ -533,8 +530,8 @@ int main(int argc, char** argv) {
          device.options.linkPath.empty() ? device.options.devicePath.c_str() : device.options.linkPath.c_str());
   fflush(stdout);
   uint8_t buffer[512];
-  while (!stopRequested) {
-    int n = ReadLine(device.line, buffer, sizeof buffer, 100);
+  while (!StopRequested()) {
+    int n = ReadLine(device.line, buffer, sizeof buffer, -1);
     if (n < 0) {
       fprintf(stderr, "devsim: the line is gone\n");
       break;

@@ -203,4 +203,19 @@ TEST_F(BoxsimTest, GarbageBeforeAFrameIsDroppedAfterALineGap) {
   EXPECT_EQ(PeerReceive(peer, 128, 2000).size(), 128u);
 }
 
+// Waiting for the program's next byte costs nothing: the box sleeps until
+// a byte or a stop comes (it woke ten times a second to look for a stop),
+// and a stop ends it at once.
+TEST_F(BoxsimTest, AnIdleBoxSleepsUntilAByteOrAStop) {
+  Start({});
+  PeerSend(peer, kReadFrame0);
+  EXPECT_EQ(PeerReceive(peer, 128, 2000).size(), 128u);
+  long before = PeerWakeUps(peer);
+  usleep(1000000);
+  long after = PeerWakeUps(peer);
+  ASSERT_GE(before, 0);
+  EXPECT_LE(after - before, 2);
+  EXPECT_EQ(AskPeerToStop(&peer, 2000), 0);
+}
+
 }  // namespace

@@ -19,6 +19,11 @@
 #include <cstdio>
 #include <cstring>
 
+static struct {
+  volatile sig_atomic_t stop = 0;
+  int wake[2] = {-1, -1};  // a byte in it ends the wait of ReadLine
+} posixLine;
+
 static void MakeRaw(struct termios2* tio) {
   tio->c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   tio->c_oflag &= ~OPOST;
@@ -154,17 +159,18 @@ LineFormat ReadLineFormat(const SimLine& line, const LineFormat& assumedWord) {
 }
 
 int ReadLine(const SimLine& line, uint8_t* buffer, size_t size, int timeoutMs) {
-  struct pollfd pfd {line.fd, POLLIN, 0};
-  int ready = poll(&pfd, 1, timeoutMs);
+  if (posixLine.stop) return 0;
+  struct pollfd pfds[2] = {{line.fd, POLLIN, 0}, {posixLine.wake[0], POLLIN, 0}};
+  int ready = poll(pfds, posixLine.wake[0] >= 0 ? 2 : 1, timeoutMs);
   if (ready < 0) return errno == EINTR ? 0 : -1;
-  if (ready == 0) return 0;
+  if (ready == 0 || posixLine.stop || pfds[0].revents == 0) return 0;
   ssize_t n = read(line.fd, buffer, size);
   if (n > 0) return static_cast<int>(n);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
   // A pseudo-terminal whose other end is closed reads EIO; we hold the
   // slave open, so this is a real loss of the line.
   if (n < 0 && errno == EIO && line.pseudoTerminal) {
-    poll(nullptr, 0, timeoutMs > 0 ? timeoutMs : 1);
+    poll(nullptr, 0, timeoutMs > 0 ? timeoutMs : timeoutMs < 0 ? 100 : 1);
     return 0;
   }
   return -1;
@@ -208,11 +214,28 @@ uint64_t MonotonicMicros() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
-void CatchStopSignals(void (*handler)(int)) {
-  signal(SIGINT, handler);
-  signal(SIGTERM, handler);
-  signal(SIGHUP, handler);
+static void OnStop(int) {
+  int saved = errno;
+  posixLine.stop = 1;
+  // A full pipe has a byte for the wait already.
+  ssize_t ignored = posixLine.wake[1] >= 0 ? write(posixLine.wake[1], "", 1) : 0;
+  (void)ignored;
+  errno = saved;
 }
+
+void CatchStopSignals() {
+  if (posixLine.wake[0] < 0 && pipe(posixLine.wake) == 0) {
+    for (int fd : posixLine.wake) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  signal(SIGINT, OnStop);
+  signal(SIGTERM, OnStop);
+  signal(SIGHUP, OnStop);
+}
+
+bool StopRequested() { return posixLine.stop != 0; }
 
 bool PseudoTerminalsOffered() { return true; }
 

@@ -27,6 +27,8 @@ constexpr DWORD kDriverQueueBytes = 4096;
 static struct {
   LARGE_INTEGER frequency{};
   HANDLE timer = nullptr;
+  volatile LONG stop = 0;
+  HANDLE stopEvent = nullptr;  // set with stop: ends the wait of ReadLine
 } winLine = {};
 
 bool PseudoTerminalsOffered() { return false; }
@@ -158,8 +160,11 @@ int ReadLine(const SimLine& line, uint8_t* buffer, size_t size, int timeoutMs) {
     }
   }
   if (port->readPending) {
-    DWORD waited = WaitForSingleObject(port->read.hEvent, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
-    if (waited == WAIT_TIMEOUT) return 0;
+    if (winLine.stop) return 0;
+    HANDLE events[2] = {port->read.hEvent, winLine.stopEvent};
+    DWORD waited = WaitForMultipleObjects(winLine.stopEvent ? 2 : 1, events, FALSE,
+                                          timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+    if (waited == WAIT_TIMEOUT || waited == WAIT_OBJECT_0 + 1) return 0;
     if (waited != WAIT_OBJECT_0) return -1;
     if (!GetOverlappedResult(port->handle, &port->read, &got, FALSE)) {
       if (GetLastError() == ERROR_IO_INCOMPLETE) return 0;
@@ -220,8 +225,17 @@ void SleepMicros(uint64_t micros) {
   Sleep(static_cast<DWORD>((micros + 999) / 1000));
 }
 
-void CatchStopSignals(void (*handler)(int)) {
-  signal(SIGINT, handler);
-  signal(SIGTERM, handler);
-  signal(SIGBREAK, handler);
+// The C run-time calls this from the console's control handler thread.
+static void OnStop(int) {
+  winLine.stop = 1;
+  if (winLine.stopEvent) SetEvent(winLine.stopEvent);
 }
+
+void CatchStopSignals() {
+  if (!winLine.stopEvent) winLine.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  signal(SIGINT, OnStop);
+  signal(SIGTERM, OnStop);
+  signal(SIGBREAK, OnStop);
+}
+
+bool StopRequested() { return winLine.stop != 0; }

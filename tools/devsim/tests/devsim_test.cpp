@@ -236,4 +236,17 @@ TEST_F(DevsimTest, PacingCountsBothDirections) {
   EXPECT_LT(unpaced, wire / 2);
 }
 
+// Waiting for the program's next frame costs nothing: the device sleeps
+// until a byte or a stop comes, and a stop ends it at once.
+TEST_F(DevsimTest, AnIdleDeviceSleepsUntilAByteOrAStop) {
+  Start({});
+  EXPECT_EQ(Exchange(ReadManyFrame(0, 0, 7), 8).size(), 8u);
+  long before = PeerWakeUps(peer);
+  usleep(1000000);
+  long after = PeerWakeUps(peer);
+  ASSERT_GE(before, 0);
+  EXPECT_LE(after - before, 2);
+  EXPECT_EQ(AskPeerToStop(&peer, 2000), 0);
+}
+
 }  // namespace

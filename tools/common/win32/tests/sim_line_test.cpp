@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/testing/temp_dir.h"
@@ -157,6 +160,23 @@ TEST(SimLineWin32OpenTest, SavesReplaceTheFileAndLeaveNothingBeside) {
   EXPECT_FALSE(SaveFileAtomically(dir.path + "\\missing\\memory.bin", memory.data(), memory.size()));
   EXPECT_FALSE(std::filesystem::exists(dir.path + "/missing"));
   pc::testing::LeaveTempDir(&dir);
+}
+
+// Ctrl-C (here raised by another thread, as the console's control thread
+// raises it) ends a wait that has no limit, and later reads at once. A
+// stop lasts for the rest of the process (ctest gives each test its own).
+TEST_F(SimLineWin32Test, AStopEndsAWaitWithoutALimit) {
+  CatchStopSignals();
+  std::thread user([] {
+    Sleep(200);
+    raise(SIGINT);
+  });
+  uint8_t buffer[4];
+  EXPECT_EQ(ReadLine(line, buffer, sizeof buffer, -1), 0);
+  user.join();
+  EXPECT_TRUE(StopRequested());
+  Send({0x03});
+  EXPECT_EQ(ReadLine(line, buffer, sizeof buffer, -1), 0);
 }
 
 }  // namespace
