@@ -973,6 +973,42 @@ TEST_F(DosFileNames, DriveLettersAndBackslashesReachTheFile) {
   }
 }
 
+// What Windows refuses, as the DOS result codes the programs test.
+TEST_F(DosFileNames, WindowsRefusalsGiveTheDosResultCodes) {
+  PutFile("HELD.DAT", Bytes("held"));
+  // Another program holds it open, sharing nothing (a copy in progress).
+  HANDLE other = CreateFileW(L"HELD.DAT", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  enum Op { reset, rewrite, erase };
+  struct Case {
+    Op op;
+    const char* name;
+    int code;
+  } cases[] = {
+      {reset, "held.dat", pc::kIoAccessDenied},
+      {erase, "HELD.DAT", pc::kIoAccessDenied},
+      {reset, "Q:\\X.CHN", pc::kIoDriveNotReady},  // no such drive: as a drive without its disk
+      {rewrite, "Q:\\X.CHN", pc::kIoDriveNotReady},
+      {reset, "C:\\NOWHERE-AT-ALL\\X.CHN", pc::kIoPathNotFound},
+      {rewrite, "A<B.CHN", pc::kIoPathNotFound},      // no file can have the name
+  };
+  for (const Case& c : cases) {
+    pc::DosFile file;
+    pc::Assign(file, c.name);
+    switch (c.op) {
+      case reset: pc::Reset(file, 1); break;
+      case rewrite: pc::Rewrite(file, 1); break;
+      case erase: pc::Erase(file); break;
+    }
+    EXPECT_EQ(pc::IOResult(), c.code) << c.op << " " << c.name;
+    pc::Close(file);
+    pc::IOResult();
+  }
+  CloseHandle(other);
+  EXPECT_EQ(GetFile("HELD.DAT"), Bytes("held"));
+  EXPECT_EQ(FilesBelow(), std::set<std::string>{"HELD.DAT"});
+}
+
 // Another program that has the file open without letting it be deleted
 // (an editor, a copy in progress) keeps it from being replaced: the save
 // is access denied, the old file stays whole and no temporary is left.

@@ -22,7 +22,10 @@
 namespace pc::host {
 
 // The Windows errors a save meets, as the errno values the callers map.
+// The system's code is left where PreciseFileError (file_system.h) reads
+// it, as the C run-time leaves its own.
 static int ErrnoOf(DWORD error) {
+  _doserrno = error;
   switch (error) {
     case ERROR_FILE_NOT_FOUND: return ENOENT;
     case ERROR_PATH_NOT_FOUND:

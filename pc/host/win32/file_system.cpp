@@ -84,7 +84,10 @@ int OpenToRead(const std::string& path) { return OpenFile(path, _O_RDONLY); }
 // attribute is a mode, and a read-only file is never replaced.
 void KeepOwnerAndMode(int, const struct stat&) {}
 
+// Only what the C run-time folds is refined: a system call made without it
+// (the atomic saves' own) leaves _doserrno as an earlier failure set it.
 int PreciseFileError(int error) {
+  if (error != EACCES && error != EINVAL) return error;
   switch (_doserrno) {
     case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_NOT_READY:
@@ -92,6 +95,10 @@ int PreciseFileError(int error) {
     case ERROR_BAD_UNIT: return ENODEV;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    // A file another program has open: access denied, as DOS's file
+    // sharing says, not a folder we may not write into.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EBUSY;
     default: return error;
   }
 }
