@@ -9,6 +9,7 @@ set(PC_WINDOWS_TEST_SOURCES
     pc/host/win32/tests/file_errors_test.cpp
     pc/host/win32/tests/printer_sink_test.cpp
     pc/host/win32/tests/rate_read_back_test.cpp
+    pc/host/win32/tests/serial_listing_test.cpp
     tools/common/win32/tests/sim_line_test.cpp
     kaltune/data/tests/band_rows_test.cpp
     kaltune/data/tests/channel_list_test.cpp

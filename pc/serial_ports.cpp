@@ -18,11 +18,14 @@ constexpr const char* kPortNames[kSerialPortCount] = {"COM1", "COM2"};
 constexpr const char* kDefaultDevices[kSerialPortCount] = {"\\\\.\\COM1", "\\\\.\\COM2"};
 constexpr const char* kDeviceFolder = "\\\\.\\";
 constexpr bool kOtherComPortsAreDevices = true;
+// Backslashes are what Windows' device and port names are made of.
+constexpr bool kBackslashIsText = true;
 #else
 constexpr const char* kDefaultDevices[kSerialPortCount] = {"/dev/ttyS0", "/dev/ttyS1"};
 // Where a bare device name (ttyUSB0) is looked for.
 constexpr const char* kDeviceFolder = "/dev/";
 constexpr bool kOtherComPortsAreDevices = false;
+constexpr bool kBackslashIsText = false;
 #endif
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -33,8 +36,14 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 // A device as the file system resolves it, so a by-id link and the node it
-// points at compare equal; the text itself where it does not resolve.
+// points at compare equal; the text itself where it does not resolve. On
+// Windows COM3, com3 and \\.\COM3 are one port.
 std::string Resolved(const std::string& path) {
+  if (kOtherComPortsAreDevices) {
+    std::string name = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
+    for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return name;
+  }
   std::error_code ec;
   std::filesystem::path real = std::filesystem::canonical(path, ec);
   return ec ? path : real.string();
@@ -46,7 +55,7 @@ std::string Resolved(const std::string& path) {
 std::string Printable(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
+    if (c >= 0x20 && c < 0x7F && (c != '\\' || kBackslashIsText)) {
       out += static_cast<char>(c);
       continue;
     }

@@ -25,7 +25,9 @@
 //     device is not among them; a single line when there is no port.
 //     Built-in UARTs without hardware behind them are left out. Only
 //     printable ASCII is written: other bytes of what a device says about
-//     itself appear as \xNN (a quote as \x22). It reads
+//     itself appear as \xNN (a quote as \x22; a backslash as \x5C, but
+//     on Windows, whose names are made of them). On Windows the ports are
+//     the registry's, and COM3, com3 and \\.\COM3 name one port. It reads
 //     sysfs and /dev under the roots given, so a test can give it a tree
 //     of its own.
 #pragma once

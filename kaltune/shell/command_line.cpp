@@ -35,6 +35,32 @@ namespace {
 
 constexpr const char* kProgram = "kaltune";
 
+// A Windows user names ports, not device paths, and reads the manual
+// beside the program.
+#ifdef _WIN32
+constexpr const char* kUsage =
+    "usage: kaltune [300]                         the interactive program\n"
+    "       kaltune [300] --read FILE.DAT [--port P]\n"
+    "       kaltune [300] --write FILE.DAT [--port P]\n"
+    "       kaltune --show FILE.DAT\n"
+    "       kaltune --diff A.DAT B.DAT\n"
+    "       kaltune --report FILE.DAT [OUT] [--plain]\n"
+    "       kaltune --export-csv FILE.DAT [OUT.csv]\n"
+    "       kaltune --import-csv IN.csv FILE.DAT [--renumber]\n"
+    "       kaltune [300] --port P                 the interactive program on port P\n"
+    "       kaltune --list-ports [--port P] | --help | --version\n"
+    "Edits a radio data image and reads and writes it through a programming\n"
+    "device; P is COM1, COM2 or another COM port such as COM3 (set COM1=COM3\n"
+    "makes COM1 that port; --list-ports lists them). 300, the first argument,\n"
+    "is for devices that need the 300 mode (\"300\" on the status bar): the band\n"
+    "of an image read from the device is then told by that mode's rule, and a\n"
+    "write refuses what would read back in another band (136-174 MHz channels\n"
+    "at 148.8 MHz and above). With a job the program runs it without the\n"
+    "screen; its progress goes to standard error. Exit status 0 done (--diff:\n"
+    "equal), 1 failed (--diff: different), 2 usage.\n"
+    "Images read from a device are also kept in BACKUP\\ (KALTUNE_BACKUP).\n"
+    "See kaltune.txt.\n";
+#else
 constexpr const char* kUsage =
     "usage: kaltune [300]                         the interactive program\n"
     "       kaltune [300] --read FILE.DAT [--port P]\n"
@@ -56,6 +82,7 @@ constexpr const char* kUsage =
     "status 0 done (--diff: equal), 1 failed (--diff: different), 2 usage.\n"
     "Images read from a device are also kept in BACKUP/ (KALTUNE_BACKUP).\n"
     "See kaltune(1).\n";
+#endif
 
 enum Command : int { kNone = 0, kRead, kWrite, kShow, kDiff, kReport, kExportCsv, kImportCsv, kListPorts, kHelp, kVersion };
 

@@ -34,6 +34,27 @@ namespace {
 
 enum ExitStatus : int { kSucceeded = pc::kJobDone, kFailed = pc::kJobFailed, kUsageError = pc::kJobUsage };
 
+// A Windows user names ports, not device paths, and reads the manual
+// beside the program.
+#ifdef _WIN32
+constexpr const char* kUsage =
+    "usage: persprog [--port COMn]         the interactive programmer\n"
+    "       persprog --read FILE.CHN [--port COMn] [--model NUMBER]\n"
+    "       persprog --write FILE.CHN [--serial N] [--port COMn]\n"
+    "       persprog --show FILE.CHN\n"
+    "       persprog --diff A.CHN B.CHN\n"
+    "       persprog --export-csv FILE.CHN [OUT.csv]\n"
+    "       persprog --import-csv IN.csv FILE.CHN [--model NUMBER] [--renumber] [--quiet]\n"
+    "       persprog --list-ports [--port COMn]\n"
+    "       persprog --help | --version\n"
+    "Reads, edits and writes a radio's personality through a programming box\n"
+    "on COM1 or COM2 (set COM1=COM3 makes COM1 the port COM3; --port COM3\n"
+    "serves whichever port is chosen; --list-ports lists them). With a job\n"
+    "one job runs without the screen; its progress goes to standard error.\n"
+    "Exit status 0 done (--diff: equal), 1 failed (--diff: different), 2 usage.\n"
+    "Images read from a radio are also kept in BACKUP\\ (PERSPROG_BACKUP).\n"
+    "See persprog.txt.\n";
+#else
 constexpr const char* kUsage =
     "usage: persprog [--port DEVICE]       the interactive programmer\n"
     "       persprog --read FILE.CHN [--port COM1|COM2|DEVICE] [--model NUMBER]\n"
@@ -51,6 +72,7 @@ constexpr const char* kUsage =
     "status 0 done (--diff: equal), 1 failed (--diff: different), 2 usage.\n"
     "Images read from a radio are also kept in BACKUP/ (PERSPROG_BACKUP).\n"
     "See persprog(1).\n";
+#endif
 
 enum class Command { none, read, write, show, diff, exportCsv, importCsv, listPorts, help, version };
 
