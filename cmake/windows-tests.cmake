@@ -23,6 +23,7 @@ set(PC_WINDOWS_TEST_SOURCES
     kaltune/data/tests/shipped_bands_test.cpp
     kaltune/data/tests/tones_test.cpp
     kaltune/messages/tests/message_texts_test.cpp
+    kaltune/link/tests/port_problem_test.cpp
     kaltune/print/tests/report_test.cpp
     kaltune/screen/tests/entry_test.cpp
     kaltune/screen/tests/keyboard_test.cpp

@@ -532,6 +532,8 @@ SerialPortState SerialState(int port) {
   return state;
 }
 
+std::string SerialErrorReason(int osError) { return host::SerialErrorReason(osError); }
+
 void ResetUarts() {
   for (int i = 0; i < kPortCount; ++i) {
     host::CloseSerialDevice(&uarts.ports[i].device);

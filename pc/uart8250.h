@@ -150,6 +150,9 @@ struct SerialPortState {
   uint32_t gotBaud = 0;    // rateOff: the rate the driver set instead
 };
 SerialPortState SerialState(int port);
+// The host's words for a SerialPortState's osError (errno on Linux, a
+// system error code on Windows).
+std::string SerialErrorReason(int osError);
 
 // A port whose device was mapped anew (serial_ports.h) closes the old one;
 // its next access opens the new one.

@@ -184,7 +184,7 @@ std::string PortProblemText(int port, const pc::SerialPortState& state) {
     case pc::SerialError::hungUp:
     case pc::SerialError::failed: break;
   }
-  std::string reason = state.osError != 0 ? strerror(state.osError) : state.error;
+  std::string reason = state.osError != 0 ? pc::SerialErrorReason(state.osError) : state.error;
   return text + std::string(MessageText(kMsgPortOtherReason)) + reason + ".";
 }
 

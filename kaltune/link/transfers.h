@@ -51,10 +51,16 @@ enum TransferMessage : int {
   kMsgIdentEnd = 150,
   // A port that cannot be used: 113, the port and its device, then why.
   kMsgPortUnusable = 113,
+#ifdef _WIN32
+  // Windows names its ports (COM3), not device paths.
+  kMsgPortNotFound = 137,
+  kMsgPortNotSerial = 138,
+#else
   kMsgPortNotFound = 114,
+  kMsgPortNotSerial = 117,
+#endif
   kMsgPortNoPermission = 115,  // followed by the group that owns the device
   kMsgPortInUse = 116,
-  kMsgPortNotSerial = 117,
   kMsgPortRateOff = 129,       // followed by the rate the driver set, then kMsgPortRateOffEnd
   kMsgPortRateOffEnd = 136,
   kMsgPortOtherReason = 103,   // followed by the host's reason

@@ -68,6 +68,8 @@ struct SerialDevice {
 // The group that owns the device at path ("dialout" when it cannot be
 // told): the one a user joins to be allowed to open it.
 std::string SerialDeviceGroup(const std::string& path);
+// The system's own words for the error code an open gave (osError).
+std::string SerialErrorReason(int osError);
 
 SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, const std::string& label,
                              std::string* error, int* osError);

@@ -287,6 +287,8 @@ TEST_F(MessageTextsTest, TheProgramsOwnNoticesFitTheNoticeWindow) {
       {115, {text(113) + "COM1=" + name, text(115) + "dialout"}},
       {116, {text(113) + "COM1=" + name, text(116)}},
       {117, {text(113) + "COM1=" + name, text(117)}},
+      {137, {text(113) + "COM1=" + name, text(137)}},
+      {138, {text(113) + "COM1=" + name, text(138)}},
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE("message " + std::to_string(s.message));

@@ -64,6 +64,8 @@ static std::string OwningGroup(const std::string& path) {
 
 std::string SerialDeviceGroup(const std::string& path) { return OwningGroup(path); }
 
+std::string SerialErrorReason(int osError) { return strerror(osError); }
+
 static SerialError OpenFailure(int osError, const std::string& path, const std::string& label,
                                std::string* error) {
   std::string reason = strerror(osError);

@@ -149,6 +149,9 @@ static SerialError OpenFailure(DWORD osError, const std::string& path, const std
 // Windows has no device groups: access to a port is the system's own.
 std::string SerialDeviceGroup(const std::string&) { return std::string(); }
 
+// A Windows system error code, not an errno.
+std::string SerialErrorReason(int osError) { return SystemErrorText(static_cast<DWORD>(osError)); }
+
 // "COM3" and "\\.\COM3" both name the port; COM10 and up need the long form.
 static std::string DevicePathOf(const std::string& path) {
   if (path.size() >= 4 && _strnicmp(path.c_str(), "COM", 3) == 0 && path.find_first_of("\\/") == std::string::npos)
