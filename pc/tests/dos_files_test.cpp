@@ -150,6 +150,24 @@ class DosFileSearch : public DosFileFixture {};
 class DosFilePaths : public DosFileFixture {};
 class DosFileSave : public DosFileFixture {};
 
+// An open or erase that the file layer refuses, and the result it gives.
+enum RefusalOp { reset, rewrite, erase };
+struct RefusalCase {
+  RefusalOp op;
+  const char* name;
+  int code;
+};
+
+int TryRefusal(const RefusalCase& c, pc::DosFile* file) {
+  pc::Assign(*file, c.name);
+  switch (c.op) {
+    case reset: pc::Reset(*file, 1); break;
+    case rewrite: pc::Rewrite(*file, 1); break;
+    case erase: pc::Erase(*file); break;
+  }
+  return pc::IOResult();
+}
+
 // ---------------------------------------------------------------------------
 
 TEST_F(DosFileNames, SaveReplacesTheFileThatExistsWhateverItsCase) {
@@ -195,12 +213,7 @@ TEST_F(DosFileNames, SaveReplacesTheFileThatExistsWhateverItsCase) {
 TEST_F(DosFileNames, FailuresGiveTheirResultCodes) {
   PutFile("file.txt", Bytes("x"));
   fs::create_directories("sub");
-  enum Op { reset, rewrite, erase };
-  struct Case {
-    Op op;
-    const char* name;
-    int code;
-  } cases[] = {
+  const RefusalCase cases[] = {
       {reset, "missing.chn", pc::kIoFileNotFound},
       {erase, "missing.chn", pc::kIoFileNotFound},
       {reset, "nodir\\x.chn", pc::kIoPathNotFound},
@@ -215,15 +228,9 @@ TEST_F(DosFileNames, FailuresGiveTheirResultCodes) {
       {rewrite, "SUB", pc::kIoAccessDenied},
       {erase, "sub", pc::kIoAccessDenied},
   };
-  for (const Case& c : cases) {
+  for (const RefusalCase& c : cases) {
     pc::DosFile file;
-    pc::Assign(file, c.name);
-    switch (c.op) {
-      case reset: pc::Reset(file, 1); break;
-      case rewrite: pc::Rewrite(file, 1); break;
-      case erase: pc::Erase(file); break;
-    }
-    EXPECT_EQ(pc::IOResult(), c.code) << c.op << " " << c.name;
+    EXPECT_EQ(TryRefusal(c, &file), c.code) << c.op << " " << c.name;
     EXPECT_EQ(file.mode, pc::FileMode::closed) << c.name;
   }
   EXPECT_EQ(FilesBelow(), std::set<std::string>{"file.txt"});
@@ -979,12 +986,7 @@ TEST_F(DosFileNames, WindowsRefusalsGiveTheDosResultCodes) {
   // Another program holds it open, sharing nothing (a copy in progress).
   HANDLE other = CreateFileW(L"HELD.DAT", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  enum Op { reset, rewrite, erase };
-  struct Case {
-    Op op;
-    const char* name;
-    int code;
-  } cases[] = {
+  const RefusalCase cases[] = {
       {reset, "held.dat", pc::kIoAccessDenied},
       {erase, "HELD.DAT", pc::kIoAccessDenied},
       {reset, "Q:\\X.CHN", pc::kIoDriveNotReady},  // no such drive: as a drive without its disk
@@ -992,15 +994,9 @@ TEST_F(DosFileNames, WindowsRefusalsGiveTheDosResultCodes) {
       {reset, "C:\\NOWHERE-AT-ALL\\X.CHN", pc::kIoPathNotFound},
       {rewrite, "A<B.CHN", pc::kIoPathNotFound},      // no file can have the name
   };
-  for (const Case& c : cases) {
+  for (const RefusalCase& c : cases) {
     pc::DosFile file;
-    pc::Assign(file, c.name);
-    switch (c.op) {
-      case reset: pc::Reset(file, 1); break;
-      case rewrite: pc::Rewrite(file, 1); break;
-      case erase: pc::Erase(file); break;
-    }
-    EXPECT_EQ(pc::IOResult(), c.code) << c.op << " " << c.name;
+    EXPECT_EQ(TryRefusal(c, &file), c.code) << c.op << " " << c.name;
     pc::Close(file);
     pc::IOResult();
   }
