@@ -20,12 +20,14 @@ constexpr const char* kDeviceFolder = "\\\\.\\";
 constexpr bool kOtherComPortsAreDevices = true;
 // Backslashes are what Windows' device and port names are made of.
 constexpr bool kBackslashIsText = true;
+constexpr const char* kPortNeeded = "--port needs a COM port, such as COM1 or COM3";
 #else
 constexpr const char* kDefaultDevices[kSerialPortCount] = {"/dev/ttyS0", "/dev/ttyS1"};
 // Where a bare device name (ttyUSB0) is looked for.
 constexpr const char* kDeviceFolder = "/dev/";
 constexpr bool kOtherComPortsAreDevices = false;
 constexpr bool kBackslashIsText = false;
+constexpr const char* kPortNeeded = "--port needs COM1, COM2 or the path of a serial device";
 #endif
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -110,7 +112,7 @@ bool ParsePortArgument(std::string_view text, PortArgument* argument, std::strin
   *argument = PortArgument{};
   error->clear();
   if (text.empty()) {
-    *error = "--port needs COM1, COM2 or the path of a serial device";
+    *error = kPortNeeded;
     return false;
   }
   for (int i = 0; i < kSerialPortCount; ++i) {

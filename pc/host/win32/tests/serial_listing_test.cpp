@@ -52,4 +52,30 @@ TEST(Win32SerialListingTest, ThePortsCarryTheirMappingAndTheirBackslashes) {
   pc::ResetPortDevices();
 }
 
+// What --port takes on Windows: COM1 and COM2 are the programs' own ports,
+// any other COM port (any case) or \\.\ name is the port itself.
+TEST(Win32SerialListingTest, PortArgumentsAreWindowsPorts) {
+  struct Case {
+    const char* text;
+    int port;
+    const char* device;
+  } cases[] = {
+      {"com2", 2, ""},
+      {"COM3", 0, "\\\\.\\COM3"},
+      {"com12", 0, "\\\\.\\com12"},
+      {"\\\\.\\COM12", 0, "\\\\.\\COM12"},
+  };
+  for (const Case& c : cases) {
+    pc::PortArgument argument;
+    std::string error;
+    ASSERT_TRUE(pc::ParsePortArgument(c.text, &argument, &error)) << c.text << ": " << error;
+    EXPECT_EQ(argument.port, c.port) << c.text;
+    EXPECT_EQ(argument.device, c.device) << c.text;
+  }
+  pc::PortArgument argument;
+  std::string error;
+  EXPECT_FALSE(pc::ParsePortArgument("", &argument, &error));
+  EXPECT_EQ(error, "--port needs a COM port, such as COM1 or COM3");
+}
+
 }  // namespace
