@@ -3,6 +3,7 @@
 # signal masks or POSIX-only headers, and no helper that does). A new test
 # file runs there once it is listed; the rest are Linux tests.
 set(PC_WINDOWS_TEST_SOURCES
+    pc/host/win32/tests/com_port_path_test.cpp
     pc/host/win32/tests/console_keys_test.cpp
     pc/host/win32/tests/console_test.cpp
     pc/host/win32/tests/wait_set_test.cpp

@@ -15,6 +15,7 @@
 
 #include "pc/host/serial_line_break.h"
 #include "pc/host/serial_trace.h"
+#include "pc/host/win32/com_port_path.h"
 #include "pc/host/win32/rate_read_back.h"
 #include "pc/host/win32/text.h"
 
@@ -153,12 +154,6 @@ std::string SerialDeviceGroup(const std::string&) { return std::string(); }
 std::string SerialErrorReason(int osError) { return SystemErrorText(static_cast<DWORD>(osError)); }
 
 // "COM3" and "\\.\COM3" both name the port; COM10 and up need the long form.
-static std::string DevicePathOf(const std::string& path) {
-  if (path.size() >= 4 && _strnicmp(path.c_str(), "COM", 3) == 0 && path.find_first_of("\\/") == std::string::npos)
-    return "\\\\.\\" + path;
-  return path;
-}
-
 SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, const std::string& label,
                              std::string* error, int* osError) {
   CloseSerialDevice(device);
@@ -168,7 +163,7 @@ SerialError OpenSerialDevice(SerialDevice* device, const std::string& path, cons
   *osError = 0;
   error->clear();
 
-  HANDLE handle = CreateFileW(WideText(DevicePathOf(path)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  HANDLE handle = CreateFileW(WideText(ComPortDevicePath(path)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *osError = static_cast<int>(GetLastError());

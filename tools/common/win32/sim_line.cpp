@@ -16,6 +16,7 @@
 #include <string>
 
 #include "pc/host/atomic_file.h"
+#include "pc/host/win32/com_port_path.h"
 #include "pc/host/win32/text.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -47,12 +48,6 @@ bool OpenPseudoTerminalLink(SimLine*, const std::string&, std::string* error) {
 }
 
 // "COM3" and "\\.\COM3" both name the port; COM10 and up need the long form.
-static std::string DevicePathOf(const std::string& path) {
-  if (path.size() >= 4 && _strnicmp(path.c_str(), "COM", 3) == 0 && path.find_first_of("\\/") == std::string::npos)
-    return "\\\\.\\" + path;
-  return path;
-}
-
 static bool Refuse(HANDLE handle, std::string* error, const std::string& what) {
   *error = what + " (" + pc::host::SystemErrorText(GetLastError()) + ")";
   CloseHandle(handle);
@@ -60,8 +55,9 @@ static bool Refuse(HANDLE handle, std::string* error, const std::string& what) {
 }
 
 bool OpenSerialDevice(SimLine* line, const std::string& path, const LineFormat& format, std::string* error) {
-  HANDLE handle = CreateFileW(pc::host::WideText(DevicePathOf(path)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  std::wstring device = pc::host::WideText(pc::host::ComPortDevicePath(path));
+  HANDLE handle = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *error = path + ": " + pc::host::SystemErrorText(GetLastError());
     return false;
