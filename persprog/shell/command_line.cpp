@@ -74,6 +74,14 @@ constexpr const char* kUsage =
     "See persprog(1).\n";
 #endif
 
+// What --port names for the interactive program, which picks COM1 or COM2
+// in its setup menu.
+#ifdef _WIN32
+constexpr const char* kInteractivePort = "another COM port, such as COM3";
+#else
+constexpr const char* kInteractivePort = "a device path";
+#endif
+
 enum class Command { none, read, write, show, diff, exportCsv, importCsv, listPorts, help, version };
 
 // The jobs and the files each takes; the options with a value and alone.
@@ -151,7 +159,8 @@ int ParseArguments(int argc, char** argv, Request* request) {
   if (request->command == Command::none && !request->portGiven) return UsageError("no job given");
   // The interactive program chooses COM1 or COM2 in its setup menu.
   if (request->command == Command::none && request->portChoice.port != 0)
-    return UsageError("without a job, --port takes a device path; choose " + request->port + " in the setup menu");
+    return UsageError(std::string("without a job, --port takes ") + kInteractivePort + "; choose " + request->port +
+                      " in the setup menu");
   if (!request->model.empty() && request->command != Command::read && request->command != Command::importCsv)
     return UsageError("--model belongs to --read and --import-csv");
   if ((request->renumber || request->quiet) && request->command != Command::importCsv)
