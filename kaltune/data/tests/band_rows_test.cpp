@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kaltune/messages/messages.h"
+#include "kaltune/messages/tests/shipped_messages.h"
 #include "pc/testing/headless_harness.h"
 
 namespace {
@@ -83,18 +84,12 @@ struct Path {
   bool file, firmware, mode300;
 };
 
-class BandRowsTest : public ::testing::Test {
+class BandRowsTest : public kaltune::ShippedMessagesTest {
  protected:
   void SetUp() override {
-    pc::testing::StartHeadless();
-    const char* bin = getenv("BIN_DIR");
-    int count = kMessageIndexSize;
-    ASSERT_EQ(LoadMessages(std::string(bin ? bin : ".") + "/KALTUNE.MSG", &count), kMessagesLoaded);
+    ShippedMessagesTest::SetUp();
+    if (HasFatalFailure()) return;
     for (int n = 350; n < 358 && MessageText(n).size() >= 3; ++n) bands_.push_back(ParseRow(MessageText(n)));
-  }
-  void TearDown() override {
-    CloseMessages();
-    pc::testing::StopHeadless();
   }
 
   // Frequencies of a band on a step: both ends, their neighbours, the middle.

@@ -11,25 +11,13 @@
 #include "kaltune/data/field_table.h"
 #include "kaltune/data/field_text.h"
 #include "kaltune/messages/messages.h"
+#include "kaltune/messages/tests/shipped_messages.h"
 #include "pc/testing/headless_harness.h"
 
 namespace kaltune {
 namespace {
 
-class FieldListsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pc::testing::StartHeadless();
-    const char* bin = getenv("BIN_DIR");
-    std::string path = std::string(bin ? bin : ".") + "/KALTUNE.MSG";
-    int count = kMessageIndexSize;
-    ASSERT_EQ(LoadMessages(path, &count), kMessagesLoaded) << path;
-  }
-  void TearDown() override {
-    CloseMessages();
-    pc::testing::StopHeadless();
-  }
-};
+class FieldListsTest : public kaltune::ShippedMessagesTest {};
 
 TEST_F(FieldListsTest, EveryChoiceFieldsListFitsItsWidthAndMask) {
   int choices = 0;

@@ -12,6 +12,7 @@
 #include "kaltune/data/frequency_coding.h"
 #include "kaltune/data/radio_image.h"
 #include "kaltune/messages/messages.h"
+#include "kaltune/messages/tests/shipped_messages.h"
 #include "pc/testing/headless_harness.h"
 
 namespace kaltune {
@@ -29,13 +30,11 @@ const Path kPaths[] = {
     {"read, firmware flag set, 300", true, true, true},
 };
 
-class ShippedBandsTest : public ::testing::Test {
+class ShippedBandsTest : public kaltune::ShippedMessagesTest {
  protected:
   void SetUp() override {
-    pc::testing::StartHeadless();
-    const char* bin = getenv("BIN_DIR");
-    int count = kMessageIndexSize;
-    ASSERT_EQ(LoadMessages(std::string(bin ? bin : ".") + "/KALTUNE.MSG", &count), kMessagesLoaded);
+    ShippedMessagesTest::SetUp();
+    if (HasFatalFailure()) return;
     LoadBandTable();
   }
   void TearDown() override {
@@ -43,8 +42,7 @@ class ShippedBandsTest : public ::testing::Test {
     mode300 = false;
     ResetBandState();
     bandTable = BandTable{};
-    CloseMessages();
-    pc::testing::StopHeadless();
+    ShippedMessagesTest::TearDown();
   }
 
   // One channel at f in both slots, entered in band b with a step choice,

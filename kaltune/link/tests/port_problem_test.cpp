@@ -10,6 +10,7 @@
 
 #include "kaltune/link/transfers.h"
 #include "kaltune/messages/messages.h"
+#include "kaltune/messages/tests/shipped_messages.h"
 #include "pc/testing/headless_harness.h"
 #include "pc/uart8250.h"
 
@@ -22,20 +23,7 @@ namespace {
 using kaltune::PortProblemText;
 using R = pc::SerialError;
 
-class PortProblemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pc::testing::StartHeadless();
-    const char* bin = getenv("BIN_DIR");
-    std::string path = std::string(bin ? bin : ".") + "/KALTUNE.MSG";
-    int count = kMessageIndexSize;
-    ASSERT_EQ(LoadMessages(path, &count), kMessagesLoaded) << path;
-  }
-  void TearDown() override {
-    CloseMessages();
-    pc::testing::StopHeadless();
-  }
-};
+class PortProblemTest : public kaltune::ShippedMessagesTest {};
 
 TEST_F(PortProblemTest, TheAdviceAndTheReasonAreTheHosts) {
   struct Case {

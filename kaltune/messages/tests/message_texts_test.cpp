@@ -7,34 +7,23 @@
 #include <string_view>
 #include <vector>
 
-#include "kaltune/screen/windows.h"
 #include "kaltune/messages/messages.h"
+#include "kaltune/messages/tests/shipped_messages.h"
+#include "kaltune/screen/windows.h"
 #include "pc/testing/headless_harness.h"
 
 namespace {
 
 constexpr char kNul = '\0';
 
-class MessageTextsTest : public ::testing::Test {
+class MessageTextsTest : public kaltune::ShippedMessagesTest {
  protected:
-  void SetUp() override {
-    pc::testing::StartHeadless();
-    const char* bin = getenv("BIN_DIR");
-    std::string path = std::string(bin ? bin : ".") + "/KALTUNE.MSG";
-    count_ = kMessageIndexSize;
-    ASSERT_EQ(LoadMessages(path, &count_), kMessagesLoaded) << path;
-  }
-  void TearDown() override {
-    CloseMessages();
-    pc::testing::StopHeadless();
-  }
   static std::string Long(int n) {
     LoadLongText(n);
     std::string text(LongText());
     FreeLongText();
     return text;
   }
-  int count_ = 0;
 };
 
 // The lines of a window text: split at CR LF.
