@@ -178,7 +178,9 @@ TEST_F(KaltuneTerminalTest, LoadsADataFileAndPrintsItsReport) {
   ASSERT_TRUE(pt::TmuxWaitForText(session_, texts[95], 3000)) << pt::TmuxCapture(session_);
   ASSERT_TRUE(pt::TmuxSendText(session_, "radio.dat"));
   ASSERT_TRUE(pt::TmuxSendKeys(session_, {"Enter"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The file's data on the screen (its programming date) before F8, so the
+  // report is of them whatever the machine's load.
+  ASSERT_TRUE(pt::TmuxWaitForText(session_, "12-Mar-92", 10000)) << pt::TmuxCapture(session_);
   ASSERT_TRUE(pt::TmuxSendKeys(session_, {"F8"}));
 
   std::vector<uint8_t> golden = testing::ReadBytes(fixtures + "report_two_sets_bold.prn");
