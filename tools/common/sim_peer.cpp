@@ -96,6 +96,13 @@ long PeerWakeUps(const SimPeer& peer) {
   return total;
 }
 
+long PeerWakeUpsInASecond(const SimPeer& peer) {
+  long before = PeerWakeUps(peer);
+  usleep(1000000);
+  long after = PeerWakeUps(peer);
+  return before < 0 || after < 0 ? -1 : after - before;
+}
+
 int AskPeerToStop(SimPeer* peer, int timeoutMs) {
   kill(peer->pid, SIGTERM);
   int status = 0;

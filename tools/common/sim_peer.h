@@ -25,6 +25,9 @@ void StopPeer(SimPeer* peer, bool keepDir = false);
 // How often the simulator has slept and woken since it started (its
 // context switches, from /proc), -1 when they cannot be read.
 long PeerWakeUps(const SimPeer& peer);
+// How often the peer woke in one second of waiting here; -1 when /proc
+// cannot tell.
+long PeerWakeUpsInASecond(const SimPeer& peer);
 // Sends SIGTERM and waits up to timeoutMs for the simulator to end: its
 // exit code, or -1 when it did not end (then it is killed).
 int AskPeerToStop(SimPeer* peer, int timeoutMs);

@@ -210,11 +210,9 @@ TEST_F(BoxsimTest, AnIdleBoxSleepsUntilAByteOrAStop) {
   Start({});
   PeerSend(peer, kReadFrame0);
   EXPECT_EQ(PeerReceive(peer, 128, 2000).size(), 128u);
-  long before = PeerWakeUps(peer);
-  usleep(1000000);
-  long after = PeerWakeUps(peer);
-  ASSERT_GE(before, 0);
-  EXPECT_LE(after - before, 2);
+  long wakeUps = PeerWakeUpsInASecond(peer);
+  ASSERT_GE(wakeUps, 0);
+  EXPECT_LE(wakeUps, 2);
   EXPECT_EQ(AskPeerToStop(&peer, 2000), 0);
 }
 

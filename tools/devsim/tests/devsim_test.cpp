@@ -241,11 +241,9 @@ TEST_F(DevsimTest, PacingCountsBothDirections) {
 TEST_F(DevsimTest, AnIdleDeviceSleepsUntilAByteOrAStop) {
   Start({});
   EXPECT_EQ(Exchange(ReadManyFrame(0, 0, 7), 8).size(), 8u);
-  long before = PeerWakeUps(peer);
-  usleep(1000000);
-  long after = PeerWakeUps(peer);
-  ASSERT_GE(before, 0);
-  EXPECT_LE(after - before, 2);
+  long wakeUps = PeerWakeUpsInASecond(peer);
+  ASSERT_GE(wakeUps, 0);
+  EXPECT_LE(wakeUps, 2);
   EXPECT_EQ(AskPeerToStop(&peer, 2000), 0);
 }
 
